@@ -43,7 +43,7 @@ bool appendLine(const QString &fileName, const QString &line)
 
 QString logDir()
 {
-    return platform::applicationDir() + QStringLiteral("/Data/logs");
+    return platform::dataDir() + QStringLiteral("/logs");
 }
 
 bool writeLogLine(const QString &fileName, const QString &line)

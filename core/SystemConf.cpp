@@ -96,12 +96,12 @@ QString decodeInstallPath(const QString &value, bool *ok)
 
 QString windowSizeFile()
 {
-    return platform::applicationDir() + QStringLiteral("/Data/conf/22780358870497643540117482425477");
+    return platform::dataDir() + QStringLiteral("/conf/22780358870497643540117482425477");
 }
 
 bool saveWindowSize(int width, int height)
 {
-    if (!QDir().mkpath(platform::applicationDir() + QStringLiteral("/Data/conf/")))
+    if (!QDir().mkpath(platform::dataDir() + QStringLiteral("/conf/")))
         return false;
     QSaveFile file(windowSizeFile());
     file.setDirectWriteFallback(true);

@@ -41,4 +41,9 @@ void setApplicationDir(const QString &dir)
     overrideDir = dir.isEmpty() ? QString() : withoutTrailingSlash(QDir::cleanPath(QDir(dir).absolutePath()));
 }
 
+QString dataDir()
+{
+    return applicationDir() + QStringLiteral("/Data");
+}
+
 } // namespace platform

@@ -12,4 +12,8 @@ QString applicationDir();
 // Overrides applicationDir() for this process; an empty path restores the default.
 void setApplicationDir(const QString &dir);
 
+// The folder of everything the launcher writes: conf/, logs/, db/, download/, update/. Every path of a
+// file the launcher keeps is built from it, never from applicationDir() + "/Data".
+QString dataDir();
+
 } // namespace platform

@@ -9,7 +9,7 @@ namespace platform {
 
 QString waitingLauncherPath()
 {
-    return applicationDir() + QStringLiteral("/Data/update/launcher");
+    return dataDir() + QStringLiteral("/update/launcher");
 }
 
 QString updaterProgramPath()

@@ -5,7 +5,7 @@
 namespace platform {
 
 // A launcher build downloaded by the self-update, waiting to be installed by the updater:
-// applicationDir() + "/Data/update/launcher".
+// dataDir() + "/update/launcher".
 QString waitingLauncherPath();
 
 // The updater program in the current working directory: "morvupcbox_updater".

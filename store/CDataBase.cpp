@@ -48,7 +48,7 @@ CDataBase::~CDataBase()
 
 QString CDataBase::databaseFile()
 {
-    return platform::applicationDir() + QStringLiteral("/Data/db/download.db");
+    return platform::dataDir() + QStringLiteral("/db/download.db");
 }
 
 QString CDataBase::connectionName() const

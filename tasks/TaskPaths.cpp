@@ -20,7 +20,7 @@ QString productDir(const QString &productId)
 {
     if (!isSafeProductId(productId))
         return QString();
-    return platform::applicationDir() + QStringLiteral("/Data/download/games/") + productId;
+    return platform::dataDir() + QStringLiteral("/download/games/") + productId;
 }
 
 QString resolveInstallDir(const QString &productId)

@@ -222,7 +222,7 @@ void DialogPage::openFilePath(const QString &product)
     }
     // The games live in the application directory; a product id that is not a plain name opens the games
     // folder itself rather than a path outside it.
-    QString folder = platform::applicationDir() + QStringLiteral("/Data/download/games/");
+    QString folder = platform::dataDir() + QStringLiteral("/download/games/");
     if (isPlainProductId(product))
         folder += product;
     QDir().mkpath(folder);

@@ -470,7 +470,7 @@ void MorvuSDKKFWinApp::clearCache(QString productId)
         productId.contains(QLatin1Char('\\')) || productId == QLatin1String("..") ||
         productId == QLatin1String("."))
         return;
-    const QDir dir(platform::applicationDir() + QStringLiteral("/Data/download/games/") + productId);
+    const QDir dir(platform::dataDir() + QStringLiteral("/download/games/") + productId);
     const QStringList packages =
         dir.entryList({QStringLiteral("*.zip"), QStringLiteral("*.patch"), QStringLiteral("*.package")},
                       QDir::Files, QDir::Unsorted);
