@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStandardPaths>
 
 namespace platform {
 namespace {
@@ -41,9 +43,17 @@ void setApplicationDir(const QString &dir)
     overrideDir = dir.isEmpty() ? QString() : withoutTrailingSlash(QDir::cleanPath(QDir(dir).absolutePath()));
 }
 
+bool isPortableLayout()
+{
+    return QFileInfo(applicationDir()).isWritable();
+}
+
 QString dataDir()
 {
-    return applicationDir() + QStringLiteral("/Data");
+    if (isPortableLayout())
+        return applicationDir() + QStringLiteral("/Data");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/morvupcbox");
 }
 
 } // namespace platform
