@@ -1,6 +1,7 @@
 #include "credentials/SavedLogin.h"
 
 #include "baselibs/json/Json.h"
+#include "baselibs/json/QtJson.h"
 #include "core/QApi.h"
 #include "credentials/DeviceKey.h"
 #include "credentials/QAESEncryption.h"
@@ -19,33 +20,10 @@ QByteArray keyBytes()
     return deviceKey().toLatin1();
 }
 
-// A JSON string literal of the UTF-8 text. Only what would break the literal is escaped; every other
-// byte, non-ASCII text included, is written as it is.
-QByteArray quoted(const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size() + 2);
-    out.append('"');
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.append('\\').append(c);
-        } else if (byte < 0x20) {
-            // A zero byte would also end the text early: the reader stops at the first one (padding).
-            out.append("\\u00").append(QByteArray::number(byte, 16).rightJustified(2, '0'));
-        } else {
-            out.append(c);
-        }
-    }
-    out.append('"');
-    return out;
-}
-
 QByteArray plainText(const QString &uid, const QString &token)
 {
-    return QByteArrayLiteral("{\"uid\":") + quoted(uid) + QByteArrayLiteral(",\"token\":") + quoted(token) +
-           QByteArrayLiteral("}");
+    return QByteArrayLiteral("{\"uid\":") + json::quotedString(uid).toUtf8() +
+           QByteArrayLiteral(",\"token\":") + json::quotedString(token).toUtf8() + QByteArrayLiteral("}");
 }
 
 QMap<QString, QString> loginMap(const QString &uid, const QString &token)

@@ -20,4 +20,9 @@ QString compacted(const String &jsonText);
 QByteArray pageArgument(const Object &object);
 QByteArray pageArgument(const Array &array);
 
+// text as a JSON string literal, quotes included, for the small files written by hand: only what would
+// break the literal is escaped (the quote, the backslash and control characters); "/" and non-ASCII text
+// stay as they are, so a file with ordinary values keeps its bytes.
+QString quotedString(const QString &text);
+
 } // namespace json

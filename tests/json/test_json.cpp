@@ -482,6 +482,36 @@ private slots:
         array << "x";
         QCOMPARE(json::pageArgument(array), QByteArray("WyJ4IiBdIA=="));
     }
+
+    // The literal of a hand-written file: ordinary values keep their bytes, anything else reads back.
+    void quotedString_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("literal");
+        QTest::newRow("ordinary token with slash and plus")
+            << QStringLiteral("a/b+c=") << QStringLiteral("\"a/b+c=\"");
+        QTest::newRow("non-ASCII as it is")
+            << QString::fromUtf8("正式版 🎮") << QString::fromUtf8("\"正式版 🎮\"");
+        QTest::newRow("quote and backslash")
+            << QStringLiteral("1.0 \"b\"\\") << QStringLiteral("\"1.0 \\\"b\\\"\\\\\"");
+        QTest::newRow("short escapes")
+            << QStringLiteral("\b\f\n\r\t") << QStringLiteral("\"\\b\\f\\n\\r\\t\"");
+        QTest::newRow("other control characters")
+            << QString(QStringLiteral("a") + QChar(0) + QChar(0x1f) + QStringLiteral("b"))
+            << QStringLiteral("\"a\\u0000\\u001fb\"");
+        QTest::newRow("empty") << QString() << QStringLiteral("\"\"");
+    }
+
+    void quotedString()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, literal);
+        QCOMPARE(json::quotedString(text), literal);
+        json::Object object;
+        QVERIFY(object.parse(json::fromQString(QStringLiteral("{\"v\":") + literal + QLatin1Char('}'))));
+        const json::String parsed = object.get<json::String>("v");
+        QCOMPARE(QString::fromUtf8(parsed.data(), int(parsed.size())), text);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJson)
