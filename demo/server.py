@@ -15,6 +15,7 @@ import json
 import os
 import re
 import signal
+import ssl
 import sys
 import threading
 import urllib.parse
@@ -49,10 +50,15 @@ AGREEMENTS = {
 }
 
 
+# The origin of the launcher's embedded pages (qrc: resources): the settings, download, message and login
+# pages read this service from there.
+LAUNCHER_PAGES_ORIGIN = "qrc:"
+
+
 class DemoService:
     """Everything the handler threads share."""
 
-    def __init__(self, data_dir, big_size, verbose=False):
+    def __init__(self, data_dir, big_size, verbose=False, allowed_origins=None):
         self.files = packages.ensure_packages(data_dir, big_size,
                                               log=lambda m: print(m, file=sys.stderr, flush=True))
         self.catalogue = catalogue.Catalogue(self.files)
@@ -60,6 +66,9 @@ class DemoService:
         self.accounts = accounts.Accounts()
         self.verbose = verbose
         self.base = ""
+        # Origins of pages that may read the service across origins (CORS): the launcher's own embedded
+        # pages ("qrc:") and those of --allow-origin.
+        self.allowed_origins = {LAUNCHER_PAGES_ORIGIN} | set(allowed_origins or ())
 
     def reset(self):
         self.faults.reset()
@@ -118,12 +127,25 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Cache-Control", "no-store")
-        self.send_header("Access-Control-Allow-Origin", "*")
+        for key, value in self._cors_headers().items():
+            self.send_header(key, value)
+        if content_type.startswith("text/html"):
+            # Page addresses carry the user's token: other origins learn only this one's origin.
+            self.send_header("Referrer-Policy", "strict-origin-when-cross-origin")
         for key, value in (extra or {}).items():
             self.send_header(key, value)
         self.end_headers()
         if self.command != "HEAD":
             self.wfile.write(body)
+
+    def _cors_headers(self):
+        """Only the origins the service trusts may read its answers from a page of another origin; a page
+        of any other origin (an advert inside the storefront) gets no header, so its browser keeps the
+        answer from it."""
+        origin = self.headers.get("Origin")
+        if origin and origin in self.service.allowed_origins:
+            return {"Access-Control-Allow-Origin": origin, "Vary": "Origin"}
+        return {"Vary": "Origin"}
 
     def send_json(self, value, status=200):
         self._send(status, json.dumps(value, ensure_ascii=False).encode("utf-8"),
@@ -602,10 +624,17 @@ class Server(ThreadingHTTPServer):
     request_queue_size = 128
 
 
-def make_server(service, port):
+def make_server(service, port, tls_cert=None, tls_key=None):
     handler = type("BoundHandler", (Handler,), {"service": service})
     server = Server(("127.0.0.1", port), handler)
-    service.base = "http://127.0.0.1:%d" % server.server_address[1]
+    scheme = "http"
+    if tls_cert:
+        # A failed handshake (a client that refuses the certificate) only drops that connection.
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(tls_cert, tls_key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+        scheme = "https"
+    service.base = "%s://127.0.0.1:%d" % (scheme, server.server_address[1])
     return server
 
 
@@ -620,12 +649,17 @@ def main(argv=None):
     parser.add_argument("--exit-with-stdin", action="store_true",
                         help="stop when standard input reaches its end (the parent went away)")
     parser.add_argument("--verbose", action="store_true", help="log every request on stderr")
+    parser.add_argument("--allow-origin", action="append", default=[], metavar="ORIGIN",
+                        help="another origin whose pages may read the service across origins, besides the "
+                             "launcher's own pages (qrc:) (repeatable)")
+    parser.add_argument("--tls-cert", metavar="PEM", help="serve https with this certificate (chain) file")
+    parser.add_argument("--tls-key", metavar="PEM", help="the private key of --tls-cert (default: in that file)")
     args = parser.parse_args(argv)
     if args.big_size < 0 or args.port < 0 or args.port > 65535:
         parser.error("sizes and ports must not be negative")
 
-    service = DemoService(args.data, args.big_size, args.verbose)
-    server = make_server(service, args.port)
+    service = DemoService(args.data, args.big_size, args.verbose, args.allow_origin)
+    server = make_server(service, args.port, args.tls_cert, args.tls_key)
     stop = threading.Event()
 
     def request_stop(*_):

@@ -3,6 +3,7 @@
 import http.client
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -28,7 +29,7 @@ class Service:
              "--big-size", str(BIG_SIZE), "--exit-with-stdin"] + list(extra_args),
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline().strip()
-        if not line.startswith("LISTENING http://127.0.0.1:"):
+        if not re.match(r"LISTENING https?://127\.0\.0\.1:\d+$", line):
             self.proc.kill()
             raise RuntimeError("service did not start: %r" % line)
         self.base = line.split(" ", 1)[1]
