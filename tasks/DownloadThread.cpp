@@ -4,7 +4,9 @@
 #include "tasks/BandwidthLimiter.h"
 #include "tasks/TaskFormat.h"
 #include "tasks/TaskPaths.h"
+#include "tasks/TaskTips.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSslError>
 #include <QTimer>
 
 namespace {
@@ -154,6 +157,11 @@ void DownloadThread::issueRequest(bool withRange)
     connect(reply, &QNetworkReply::readyRead, this, &DownloadThread::slotReadyRead);
     connect(reply, &QNetworkReply::finished, this, &DownloadThread::replyFinished);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] { examineAnswer(); });
+    // Nothing ignores these: the reply then ends with a handshake error, reported with what was wrong.
+    connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) {
+        for (const QSslError &error : errors)
+            m_certificateProblems << error.errorString();
+    });
     m_lastActivity.start();
     m_stallTimer->start();
 }
@@ -381,6 +389,16 @@ void DownloadThread::onStalled()
          QStringLiteral(" s"));
 }
 
+QString DownloadThread::certificateFailure() const
+{
+    QStringList problems = m_certificateProblems;
+    problems.removeDuplicates();
+    if (problems.isEmpty() && reply)
+        problems << reply->errorString();
+    return QCoreApplication::translate("ManageThread", tasks::tips::CertificateError) + QStringLiteral(": ") +
+           problems.join(QStringLiteral("; "));
+}
+
 qint64 DownloadThread::fileSizeOnDisk() const
 {
     return QFileInfo(savePath).size();
@@ -413,7 +431,9 @@ void DownloadThread::finishTransfer()
         return;
     }
     if (error != QNetworkReply::NoError) {
-        emit workRunErrored(id, productId, reply->errorString());
+        emit workRunErrored(id, productId,
+                            error == QNetworkReply::SslHandshakeFailedError ? certificateFailure()
+                                                                            : reply->errorString());
         return;
     }
     if (!m_answerChecked) {

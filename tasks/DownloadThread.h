@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class BandwidthLimiter;
 class QFile;
@@ -89,6 +90,8 @@ private:
     void flushSuppressedProgress();
     void finishTransfer();
     qint64 fileSizeOnDisk() const;
+    // The report of an https answer whose certificate did not verify: the translated tip and the problems.
+    QString certificateFailure() const;
 
     QNetworkReply *reply = nullptr;
     int abortKind = 0;
@@ -117,6 +120,7 @@ private:
     bool m_writeDBPending = true;
     Outcome m_outcome = Outcome::None;
     QString m_failure;
+    QStringList m_certificateProblems;
     qint64 m_expectedBody = -1; // bytes this answer announced (-1: unknown)
     qint64 m_bodyWritten = 0;   // bytes of this answer written to the file
     QTimer *m_stallTimer = nullptr;

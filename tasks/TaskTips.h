@@ -12,6 +12,8 @@ constexpr char AboutToFinish[] = "jijiangwancheng";    // 1: received >= total
 constexpr char PreparingUpdate[] = "zhunbeigengxin";   // 1: an update has been queued
 constexpr char Paused[] = "yizanting";                 // 4: aborted for a pause
 constexpr char DownloadError[] = "xiazaichucuo";       // 3: transfer error; package missing at install
+// 3, error text: an https package whose certificate does not verify (the problems follow).
+constexpr char CertificateError[] = "zhengshuwufayanzheng";
 constexpr char PreparingInstall[] = "zhunbeianzhuang"; // 2: download finished
 constexpr char Installing[] = "zhengzaianzhuang";      // 2: an installer program was started
 constexpr char CannotInstall[] = "wufaanzhuang";       // 2: unknown package type; no room to extract

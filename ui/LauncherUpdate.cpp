@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSslError>
 
 namespace {
 
@@ -85,6 +86,11 @@ LauncherUpdate::Start LauncherUpdate::start(const QString &url, const QString &m
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &LauncherUpdate::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &LauncherUpdate::onFinished);
+    m_certificateProblems.clear();
+    connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) {
+        for (const QSslError &error : errors)
+            m_certificateProblems << error.errorString();
+    });
     qDebug() << "launcher update started" << address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
     return Start::Started;
 }
@@ -109,7 +115,11 @@ void LauncherUpdate::onFinished()
     reply->deleteLater();
 
     if (reply->error() != QNetworkReply::NoError) {
-        fail(QStringLiteral("download failed: ") + reply->errorString());
+        QString why = QStringLiteral("download failed: ") + reply->errorString();
+        if (!m_certificateProblems.isEmpty())
+            why += QStringLiteral(" (certificate not verified: ") +
+                   m_certificateProblems.join(QStringLiteral("; ")) + QLatin1Char(')');
+        fail(why);
         return;
     }
     const QString actual = QString::fromLatin1(m_hash.result().toHex());

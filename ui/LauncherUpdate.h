@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -59,4 +60,6 @@ private:
     QCryptographicHash m_hash{QCryptographicHash::Md5};
     QString m_expectedMd5;
     bool m_writeFailed = false;
+    // What was wrong with an https answer's certificate (nothing ignores it: the download fails).
+    QStringList m_certificateProblems;
 };

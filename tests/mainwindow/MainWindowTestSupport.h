@@ -37,16 +37,19 @@ public:
     ~DemoService() { stop(); }
 
     // dataDir keeps the built packages between runs; one directory per package size.
+    // extraArgs: further options of the service (--allow-origin, --tls-cert, ...).
     bool start(qint64 bigSize = 8 * 1024 * 1024,
-               const QString &dataDir = QStringLiteral(LAUNCHER_BINARY_DIR "/demo-data"))
+               const QString &dataDir = QStringLiteral(LAUNCHER_BINARY_DIR "/demo-data"),
+               const QStringList &extraArgs = QStringList())
     {
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.setReadChannel(QProcess::StandardOutput);
         m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {demoDir() + QStringLiteral("/server.py"), QStringLiteral("--port"),
-                         QStringLiteral("0"), QStringLiteral("--data"),
-                         dataDir, QStringLiteral("--big-size"),
-                         QString::number(bigSize), QStringLiteral("--exit-with-stdin")});
+                        QStringList{demoDir() + QStringLiteral("/server.py"), QStringLiteral("--port"),
+                                    QStringLiteral("0"), QStringLiteral("--data"), dataDir,
+                                    QStringLiteral("--big-size"), QString::number(bigSize),
+                                    QStringLiteral("--exit-with-stdin")} +
+                            extraArgs);
         if (!m_process.waitForStarted(10000))
             return false;
         QByteArray line;

@@ -24,13 +24,15 @@ public:
     void setDataDir(const QString &dir) { m_dataDir = dir; }
 
     // Starts the service; the large game holds bigSize bytes. False (with a reason) when it does not come up.
-    bool start(qint64 bigSize = 4 * 1024 * 1024, QString *why = nullptr)
+    // extraArgs: further options of the service (--tls-cert, ...).
+    bool start(qint64 bigSize = 4 * 1024 * 1024, QString *why = nullptr, const QStringList &extraArgs = {})
     {
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({QStringLiteral(LAUNCHER_SOURCE_DIR "/demo/server.py"),
-                                QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
-                                dataDir(), QStringLiteral("--big-size"), QString::number(bigSize),
-                                QStringLiteral("--exit-with-stdin")});
+        m_process.setArguments(QStringList{QStringLiteral(LAUNCHER_SOURCE_DIR "/demo/server.py"),
+                                           QStringLiteral("--port"), QStringLiteral("0"),
+                                           QStringLiteral("--data"), dataDir(), QStringLiteral("--big-size"),
+                                           QString::number(bigSize), QStringLiteral("--exit-with-stdin")} +
+                               extraArgs);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
         if (!m_process.waitForStarted(10000)) {

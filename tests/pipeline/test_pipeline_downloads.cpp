@@ -2,6 +2,7 @@
 // scheduler's limits, clearing and disk space.
 #include "DemoService.h"
 #include "PipelineFixture.h"
+#include "SelfSignedCertificate.h"
 
 #include "tasks/TaskFormat.h"
 
@@ -309,6 +310,33 @@ private slots:
         QCOMPARE(f.packageBytes(QStringLiteral("1001")), 0);
         QVERIFY(!QFileInfo::exists(f.installDir(QStringLiteral("1001"))));
         QVERIFY(f.thread->runningProducts().isEmpty());
+    }
+
+    // A package offered over https with a certificate that does not verify ends as a transfer error whose
+    // text names the certificate problem (the same package over http installs: see the first test).
+    void untrustedHttpsPackageIsRefused()
+    {
+        QTemporaryDir certDir;
+        const QStringList tls = testtls::selfSignedServiceArgs(certDir.path());
+        QVERIFY2(!tls.isEmpty(), "openssl did not make a certificate");
+        DemoService secure;
+        secure.setDataDir(demo.dataDir());
+        QString why;
+        QVERIFY2(secure.start(4 * 1024 * 1024, &why, tls), qPrintable(why));
+        QVERIFY(secure.base().startsWith(QLatin1String("https://")));
+
+        PipelineFixture f;
+        f.createTask(QStringLiteral("1001"), secure.url(starV1));
+        QTRY_COMPARE_WITH_TIMEOUT(f.status(QStringLiteral("1001")), QStringLiteral("3"), 30000);
+        QTRY_COMPARE(f.errors->count(), 1);
+        const QString text = f.errors->at(0).at(1).toString();
+        // Untranslated here, the tip shows as its key.
+        QVERIFY2(text.startsWith(QLatin1String("zhengshuwufayanzheng: ")) &&
+                     text.contains(QLatin1String("self-signed"), Qt::CaseInsensitive),
+                 qPrintable(text));
+        QVERIFY(f.hasNotice(QStringLiteral("1001"), 3, QStringLiteral("xiazaichucuo")));
+        QCOMPARE(f.packageBytes(QStringLiteral("1001")), 0);
+        QVERIFY(!QFileInfo::exists(f.installDir(QStringLiteral("1001"))));
     }
 
     void interruptedTransfersFailAndResume_data()

@@ -1,6 +1,7 @@
 // The launcher's self-update against the local operator service: the storefront's "updateMainexe"
 // reaches the main window, the build is fetched and checked, and the next start hands over to the
 // updater.
+#include "SelfSignedCertificate.h"
 #include "WindowsTestSupport.h"
 
 #include "Resources/ResourceInit.h"
@@ -170,6 +171,31 @@ private slots:
             QCOMPARE(updateDirEntries(), QStringList());
             QCOMPARE(failures.lines().size(), 1);
         }
+    }
+
+    // A build offered over https with a certificate that does not verify is refused, and the log names
+    // the certificate; the same build over http is accepted (see above).
+    void selfSignedHttpsIsRefused()
+    {
+        QTemporaryDir certDir;
+        const QStringList tls = testtls::selfSignedServiceArgs(certDir.path());
+        QVERIFY2(!tls.isEmpty(), "openssl did not make a certificate");
+        DemoService secure;
+        QVERIFY2(secure.start(8 * 1024 * 1024, QStringLiteral(LAUNCHER_BINARY_DIR "/demo-data"), tls),
+                 "the https service did not start");
+        QVERIFY(secure.apiHost().startsWith(QLatin1String("https://")));
+
+        LogRecorder failures(QtWarningMsg, QStringLiteral("launcher update"));
+        const QString url = secure.apiHost() + QUrl(m_url).path();
+        LauncherUpdate *update = requestUpdate(url, m_md5);
+        QVERIFY(update);
+        QSignalSpy finished(update, &LauncherUpdate::finished);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QCOMPARE(updateDirEntries(), QStringList());
+        QCOMPARE(failures.lines().size(), 1);
+        QVERIFY2(failures.lines().at(0).contains(QLatin1String("certificate not verified")),
+                 qPrintable(failures.lines().at(0)));
     }
 
     // The build already waiting is not fetched again, whichever case the page writes its MD5 in.

@@ -293,6 +293,10 @@
         <translation>Download failed</translation>
     </message>
     <message>
+        <source>zhengshuwufayanzheng</source>
+        <translation>The server&apos;s certificate could not be verified; the download was refused</translation>
+    </message>
+    <message>
         <source>zhunbeianzhuang</source>
         <translation>Ready to install</translation>
     </message>

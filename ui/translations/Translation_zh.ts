@@ -293,6 +293,10 @@
         <translation>下载出错</translation>
     </message>
     <message>
+        <source>zhengshuwufayanzheng</source>
+        <translation>服务器证书无法验证，已拒绝下载</translation>
+    </message>
+    <message>
         <source>zhunbeianzhuang</source>
         <translation>准备安装</translation>
     </message>
