@@ -8,6 +8,7 @@
 #include "platform/gui/SingleInstance.h"
 #include "ui/MorvuSDKKFWinApp.h"
 #include "ui/NativeMessage.h"
+#include "ui/WebEngineSwitches.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -16,7 +17,6 @@
 #include <QTranslator>
 
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -37,13 +37,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, false);
 
-    // The storefront needs web security off; the application object keeps using this vector.
-    static char disableWebSecurity[] = "--disable-web-security";
-    std::vector<char *> arguments(argv, argv + argc);
-    arguments.push_back(disableWebSecurity);
-    arguments.push_back(nullptr);
-    int argumentCount = argc + 1;
-    QApplication app(argumentCount, arguments.data());
+    // Web security stays on: pages of other origins (adverts, embedded videos) must not reach the
+    // storefront's bridge; the operator's service answers cross-origin reads with CORS headers.
+    webengine::applyLauncherSwitches();
+    QApplication app(argc, argv);
     resources::init();
 
     QTranslator translator;

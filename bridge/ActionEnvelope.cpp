@@ -7,6 +7,13 @@
 
 namespace {
 
+// Every character of the text, a NUL included: a page's value must reach the checks as it was sent, never
+// cut short at a NUL into another valid value.
+QString wholeText(const json::String &text)
+{
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
 int truncatedInt(double value)
 {
     if (!std::isfinite(value))
@@ -29,7 +36,7 @@ ActionEnvelope ActionEnvelope::parse(const QString &text)
         return envelope;
     envelope.m_valid = true;
     if (root.has<json::String>("action"))
-        envelope.m_action = json::toQString(root.get<json::String>("action"));
+        envelope.m_action = wholeText(root.get<json::String>("action"));
     if (root.has<json::Object>("data")) {
         envelope.m_hasData = true;
         envelope.m_data = root.get<json::Object>("data");
@@ -45,7 +52,7 @@ bool ActionEnvelope::hasText(const char *key) const
 QString ActionEnvelope::text(const char *key) const
 {
     if (m_data.has<json::String>(key))
-        return json::toQString(m_data.get<json::String>(key));
+        return wholeText(m_data.get<json::String>(key));
     if (m_data.has<json::Number>(key)) {
         const double value = m_data.get<json::Number>(key);
         if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.0e15)
@@ -61,7 +68,7 @@ int ActionEnvelope::number(const char *key) const
         return truncatedInt(m_data.get<json::Number>(key));
     if (m_data.has<json::String>(key)) {
         bool ok = false;
-        const double value = json::toQString(m_data.get<json::String>(key)).trimmed().toDouble(&ok);
+        const double value = wholeText(m_data.get<json::String>(key)).trimmed().toDouble(&ok);
         return ok ? truncatedInt(value) : 0;
     }
     return 0;

@@ -21,7 +21,8 @@ public:
 
     // True when "data" holds key with a string value.
     bool hasText(const char *key) const;
-    // The field as text: a string as it is, a number in decimal (integers without a fraction), otherwise
+    // The field as text: a string as it is (every character, a NUL included), a number in decimal (integers
+    // without a fraction), otherwise
     // "" (missing, null, boolean, array or object).
     QString text(const char *key) const;
     // The field as an integer, truncated toward zero: a JSON number, or a string holding a number;

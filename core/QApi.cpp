@@ -3,6 +3,7 @@
 #include "baselibs/json/Json.h"
 #include "baselibs/json/QtJson.h"
 #include "core/LanguageCode.h"
+#include "core/ProductId.h"
 #include "platform/ApplicationDir.h"
 #include "platform/Processes.h"
 
@@ -184,6 +185,8 @@ QString QApi::userSelectInstallPath() const
 
 QString QApi::installPath(const QString &productId) const
 {
+    if (!isValidProductId(productId))
+        return QString();
     const QString selected = userSelectInstallPath();
     if (!selected.isEmpty())
         return selected;

@@ -42,7 +42,8 @@ public:
     void killGameProcesses() const;
 
     // The install directory of a game: the user-selected directory when one is set and decodable,
-    // otherwise appDir + "/Data/download/games/" + productId + "/install/".
+    // otherwise appDir + "/Data/download/games/" + productId + "/install/"; "" for a text that is not a valid
+    // product id.
     QString installPath(const QString &productId) const;
     // The decoded "userSelectInstallPath" setting, or "" when it is unset or cannot be decoded.
     QString userSelectInstallPath() const;

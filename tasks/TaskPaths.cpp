@@ -1,5 +1,6 @@
 #include "tasks/TaskPaths.h"
 
+#include "core/ProductId.h"
 #include "core/QApi.h"
 #include "platform/ApplicationDir.h"
 
@@ -11,9 +12,7 @@ namespace tasks {
 
 bool isSafeProductId(const QString &productId)
 {
-    return !productId.isEmpty() && productId != QLatin1String(".") && productId != QLatin1String("..") &&
-           !productId.contains(QLatin1Char('/')) && !productId.contains(QLatin1Char('\\')) &&
-           !productId.contains(QChar(0));
+    return isValidProductId(productId);
 }
 
 QString productDir(const QString &productId)

@@ -8,8 +8,8 @@
 //   Data/download/games/<productId>/          product directory: packages, patch outputs, version.data
 //   Data/download/games/<productId>/install   default install directory
 //
-// A product identifier that cannot be one path component (empty, ".", "..", or holding "/" or "\") has no
-// directory: the functions below answer "" (or false) for it instead of pointing outside the games folder.
+// A text that is not a valid product id (core/ProductId.h) has no directory: the functions below answer ""
+// (or false) for it instead of pointing anywhere else.
 namespace tasks {
 
 // In a launch command: the game's install directory.
@@ -23,7 +23,7 @@ inline QString fileNamePlaceholder()
     return QStringLiteral("FILENAME.exe");
 }
 
-// True when productId can name a directory of its own.
+// True when productId can name a directory of its own: isValidProductId().
 bool isSafeProductId(const QString &productId);
 
 // applicationDir + "/Data/download/games/" + productId, or "" for an unsafe id.

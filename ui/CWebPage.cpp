@@ -1,5 +1,6 @@
 #include "ui/CWebPage.h"
 
+#include "ui/CWebEnginePage.h"
 #include "ui/LoginAddress.h"
 
 #include <QCloseEvent>
@@ -87,7 +88,10 @@ void CWebViewObject::askRealNameResult()
     });
 }
 
-CWebPage::CWebPage(QWidget *) : QWebEngineView(nullptr) {}
+CWebPage::CWebPage(QWidget *) : QWebEngineView(nullptr)
+{
+    setPage(new CWebEnginePage(this));
+}
 
 CWebPage::~CWebPage()
 {

@@ -5,11 +5,13 @@
 #include "bridge/BridgeScripts.h"
 #include "bridge/JavascriptCallback.h"
 #include "bridge/JsCall.h"
+#include "bridge/PageValues.h"
 #include "core/QApi.h"
 #include "core/SystemConf.h"
 #include "platform/ApplicationDir.h"
 #include "platform/gui/WindowSystem.h"
 #include "store/TaskManager.h"
+#include "tasks/TaskPaths.h"
 #include "ui/CWebPage.h"
 #include "ui/DirectoryChooser.h"
 #include "ui/PageBridge.h"
@@ -22,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 
 namespace {
 
@@ -72,11 +75,19 @@ QString savedPackagePath(const QString &productId)
     return !savePath.isEmpty() && QFileInfo(savePath).isFile() ? savePath : QString();
 }
 
-// A product id that stays one directory name below the games folder.
-bool isPlainProductId(const QString &productId)
+// True when path lies in the launcher's data folder or in the install folder the user chose: the only
+// folders a page may have shown in the file manager.
+bool isInsideLauncherFolders(const QString &path)
 {
-    return !productId.isEmpty() && productId != QLatin1String(".") && productId != QLatin1String("..") &&
-           !productId.contains(QLatin1Char('/')) && !productId.contains(QLatin1Char('\\'));
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return false;
+    for (const QString &root : {platform::dataDir(), QApi::instance()->userSelectInstallPath()}) {
+        const QString base = root.isEmpty() ? QString() : QFileInfo(root).canonicalFilePath();
+        if (!base.isEmpty() && (target == base || target.startsWith(base + QLatin1Char('/'))))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -99,6 +110,9 @@ DialogPage::DialogPage(QWidget *parent) : CFramelessWindow(parent)
     layout->addWidget(webEngineView);
     setCentralWidget(central);
 
+    // The embedded pages (qrc:) read the operator's service, an origin of its own.
+    webEngineView->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
+                                                    true);
     pageBridge = new PageBridge(webEngineView->page(), QApi::instance()->apiHost(), this);
     connect(webEngineView, &QWebEngineView::loadFinished, this,
             &DialogPage::Webview_mainWebView_loadFinished);
@@ -114,8 +128,12 @@ DialogPage::~DialogPage()
 
 void DialogPage::setPageContext(QString code, QString token)
 {
+    const bool tokenChanged = token != authToken;
     productCode = code;
     authToken = token;
+    // A page already loaded takes the new token at once (its next request carries it).
+    if (tokenChanged && pageBridge->current())
+        runPageScript(jscall::call(QStringLiteral("setToken"), {authToken}));
 }
 
 void DialogPage::loadPageUrl(QString url)
@@ -177,7 +195,7 @@ void DialogPage::JS_mainPageEvent(QString action, QString text)
     }
 
     const ActionEnvelope envelope = ActionEnvelope::parse(text);
-    if (!envelope.isValid())
+    if (!envelope.isValid() || !pagevalues::accept(action, envelope))
         return;
     auto field = [&envelope](const char *key) { return envelope.text(key); };
 
@@ -215,18 +233,17 @@ void DialogPage::JS_mainPageEvent(QString action, QString text)
 
 void DialogPage::openFilePath(const QString &product)
 {
-    const QString package = savedPackagePath(product);
-    if (!package.isEmpty()) {
-        platform::showInFileManager(package);
+    QString target = savedPackagePath(product);
+    if (target.isEmpty()) {
+        target = tasks::productDir(product);
+        if (!target.isEmpty())
+            QDir().mkpath(target);
+    }
+    if (!isInsideLauncherFolders(target)) {
+        qWarning() << "openFilePath refused: not a folder of the launcher" << target;
         return;
     }
-    // The games live in the application directory; a product id that is not a plain name opens the games
-    // folder itself rather than a path outside it.
-    QString folder = platform::dataDir() + QStringLiteral("/download/games/");
-    if (isPlainProductId(product))
-        folder += product;
-    QDir().mkpath(folder);
-    platform::showInFileManager(folder);
+    platform::showInFileManager(target);
 }
 
 void DialogPage::deleteDownloadFile(const QString &product)

@@ -4,12 +4,14 @@
 #include "bridge/JavascriptCallback.h"
 #include "bridge/JsCall.h"
 #include "core/QApi.h"
+#include "ui/CWebEnginePage.h"
 #include "ui/PageBridge.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QIcon>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 LoginPage::LoginPage(QWidget *parent) : CFramelessWindow(parent)
@@ -22,11 +24,15 @@ LoginPage::LoginPage(QWidget *parent) : CFramelessWindow(parent)
 
     webEngineView = new QWebEngineView(this);
     webEngineView->setObjectName(QStringLiteral("webEngineView"));
+    webEngineView->setPage(new CWebEnginePage(webEngineView));
     webEngineView->setGeometry(0, 0, 1200, 650);
     webEngineView->setFixedSize(1200, 650);
     webEngineView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     setCentralWidget(webEngineView);
 
+    // The login page (qrc:) signs in against the operator's service, an origin of its own.
+    webEngineView->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
+                                                    true);
     pageBridge = new PageBridge(webEngineView->page(), QApi::instance()->apiHost(), this);
     connect(webEngineView, &QWebEngineView::loadFinished, this,
             &LoginPage::Webview_webEngineView_loadFinished);

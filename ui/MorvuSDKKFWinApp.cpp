@@ -6,8 +6,8 @@
 #include "core/QApi.h"
 #include "credentials/SavedLogin.h"
 #include "devices/AdbThread.h"
-#include "platform/ApplicationDir.h"
 #include "tasks/ManageThread.h"
+#include "tasks/TaskPaths.h"
 #include "ui/CWebEnginePage.h"
 #include "ui/CWebPage.h"
 #include "ui/DialogPage.h"
@@ -37,6 +37,7 @@ constexpr int FormHeight = 730;
 
 MorvuSDKKFWinApp::MorvuSDKKFWinApp() : CFramelessWindow(nullptr)
 {
+    currentMainWindow() = this;
     buildForm();
     setAttribute(Qt::WA_TranslucentBackground);
     firstShowPending = true;
@@ -62,7 +63,8 @@ MorvuSDKKFWinApp::MorvuSDKKFWinApp() : CFramelessWindow(nullptr)
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, true);
+    // An https page never runs scripts fetched over plain http, which anyone on the way could replace.
+    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
 
     taskIconTimer = new QTimer(this);
@@ -388,8 +390,29 @@ void MorvuSDKKFWinApp::Contols_miniButton_clicked()
     showMinimized();
 }
 
+MorvuSDKKFWinApp *MorvuSDKKFWinApp::mainWindow()
+{
+    return currentMainWindow();
+}
+
+QPointer<MorvuSDKKFWinApp> &MorvuSDKKFWinApp::currentMainWindow()
+{
+    static QPointer<MorvuSDKKFWinApp> window;
+    return window;
+}
+
 void MorvuSDKKFWinApp::openForEmbeddedLogin(const JavascriptCallback::EmbeddedLogin &login, LoginPage *owner)
 {
+    // The launcher has one main window: a sign-in reported by any page while it exists signs that window in
+    // instead of opening a second one with its own task manager and tray icon.
+    if (MorvuSDKKFWinApp *existing = mainWindow()) {
+        existing->signInFromPage(login);
+        if (owner) {
+            owner->hide();
+            owner->resetPage();
+        }
+        return;
+    }
     auto *window = new MorvuSDKKFWinApp;
     window->loginPageWindow = owner;
     // The saved login and the window keep the access token; the ptToken has its own field.
@@ -398,6 +421,14 @@ void MorvuSDKKFWinApp::openForEmbeddedLogin(const JavascriptCallback::EmbeddedLo
     window->loadPage(login.pageAddress, login.authToken);
     window->setWindowOpacity(0.0);
     window->show();
+}
+
+void MorvuSDKKFWinApp::signInFromPage(const JavascriptCallback::EmbeddedLogin &login)
+{
+    qDebug() << "signed in from a page";
+    setUserInfo(login.uid, login.username, login.nickName, login.avatarUrl, login.authToken);
+    setPtToken(login.ptToken);
+    mainWebView->setUrl(QUrl(login.pageAddress, QUrl::TolerantMode));
 }
 
 void MorvuSDKKFWinApp::activateFromSecondCopy()
@@ -419,14 +450,20 @@ void MorvuSDKKFWinApp::setUserInfo(QString newUid, QString newUsername, QString 
     authToken = token;
     JavascriptCallback::instance();
     writeSavedLogin(uid, authToken);
+    shareAuthToken();
+    runInPage(jscall::call(QStringLiteral("setUserInfo"), {uid, username, authToken}));
+    loginDialog->loadLoginUrl();
+}
+
+void MorvuSDKKFWinApp::shareAuthToken()
+{
+    // The task manager and the secondary pages use the current token at once, not the one they started with.
     if (manageThread)
         manageThread->setAuthToken(authToken);
     for (DialogPage *page : {systemConfPage.data(), downloadBoxPage.data(), messageBoxPage.data()}) {
         if (page)
             page->setPageContext(QApi::instance()->productCode, authToken);
     }
-    runInPage(jscall::call(QStringLiteral("setUserInfo"), {uid, username, authToken}));
-    loginDialog->loadLoginUrl();
 }
 
 void MorvuSDKKFWinApp::changeAccountSlot(bool, bool s2)
@@ -438,8 +475,7 @@ void MorvuSDKKFWinApp::changeAccountSlot(bool, bool s2)
     nickName.clear();
     avatarUrl.clear();
     ptToken.clear();
-    if (manageThread)
-        manageThread->setAuthToken(QString());
+    shareAuthToken();
     runInPage(QStringLiteral("clearUserUnfo()"));
     if (s2) {
         loginDialog->show();
@@ -466,11 +502,10 @@ void MorvuSDKKFWinApp::clearCache(QString productId)
     mainWebView->page()->profile()->clearHttpCache();
     // Only the launcher's own download folder of the product holds packages it may delete; a directory the
     // user chose for installs is never swept.
-    if (productId.isEmpty() || productId.contains(QLatin1Char('/')) ||
-        productId.contains(QLatin1Char('\\')) || productId == QLatin1String("..") ||
-        productId == QLatin1String("."))
+    const QString productFolder = tasks::productDir(productId);
+    if (productFolder.isEmpty())
         return;
-    const QDir dir(platform::dataDir() + QStringLiteral("/download/games/") + productId);
+    const QDir dir(productFolder);
     const QStringList packages =
         dir.entryList({QStringLiteral("*.zip"), QStringLiteral("*.patch"), QStringLiteral("*.package")},
                       QDir::Files, QDir::Unsorted);

@@ -39,8 +39,14 @@ public:
     // Loads url into the storefront view and (re)creates the settings, download and message pages.
     void loadPage(QString url, QString authToken);
 
-    // Opens a new main window for a sign-in finished in the embedded login page (the bridge's opener).
+    // The bridge's opener for a "loginSuccess" from any page: signs the main window in when there is one,
+    // otherwise (the embedded login page at start-up) opens it.
     static void openForEmbeddedLogin(const JavascriptCallback::EmbeddedLogin &login, LoginPage *owner);
+    // The main window of the process, or nullptr while there is none.
+    static MorvuSDKKFWinApp *mainWindow();
+    // Signs this window in for a "loginSuccess" of one of its pages: the saved login, the storefront
+    // reloaded for the user, the new token for the task manager and the secondary pages.
+    void signInFromPage(const JavascriptCallback::EmbeddedLogin &login);
 
     // Brings the window to the front at the request of a second copy of the launcher.
     void activateFromSecondCopy();
@@ -166,6 +172,9 @@ private:
     void exitWhenThreadsFinished();
     void wireDialogPage(DialogPage *page);
     void installBridge();
+    // Hands the current token to the task manager and the secondary pages.
+    void shareAuthToken();
+    static QPointer<MorvuSDKKFWinApp> &currentMainWindow();
     void runInPage(const QString &script);
     void showDiskSpaceWarning();
     void handleWindowAction(const QString &action);

@@ -3,6 +3,7 @@
 
 #include "bridge/ActionEnvelope.h"
 #include "bridge/JsCall.h"
+#include "bridge/PageValues.h"
 #include "core/QApi.h"
 #include "core/SystemConf.h"
 #include "platform/gui/WindowSystem.h"
@@ -33,6 +34,8 @@ void MorvuSDKKFWinApp::JS_mainPageEvent(QString s, QString params)
 
     const ActionEnvelope envelope = ActionEnvelope::parse(params);
     if (!envelope.isValid() || !envelope.hasData())
+        return;
+    if (!pagevalues::accept(s, envelope))
         return;
     dispatchDataAction(s, envelope);
 }

@@ -211,7 +211,8 @@ void PlayGame::applyWebSettings()
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, true);
+    // An https page never runs scripts fetched over plain http, which anyone on the way could replace.
+    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
 }
 

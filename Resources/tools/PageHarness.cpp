@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <unistd.h>
@@ -68,6 +69,8 @@ PageHarness::PageHarness(QSize viewSize, QObject *parent)
 {
     m_view->resize(viewSize);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    // As in the launcher's windows: the embedded pages read the operator's service, another origin.
+    m_view->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     m_view->show();
 }
 

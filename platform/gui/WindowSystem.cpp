@@ -1,6 +1,7 @@
 #include "platform/gui/WindowSystem.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
@@ -50,7 +51,20 @@ bool isForegroundWindow(QWidget *widget)
 
 bool openUrlInBrowser(const QUrl &url)
 {
+    // Pages supply these addresses: only web addresses go out, never a local file or a scheme whose
+    // desktop handler would run a program.
+    if (!isWebAddress(url)) {
+        qWarning() << "not opened in the browser: not a web address" << url.scheme();
+        return false;
+    }
     return QDesktopServices::openUrl(url);
+}
+
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
 }
 
 bool showInFileManager(const QString &path)

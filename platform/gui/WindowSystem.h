@@ -22,8 +22,12 @@ void flashWindow(QWidget *widget);
 // active window of the desktop.
 bool isForegroundWindow(QWidget *widget);
 
-// Opens url in the user's browser. Returns whether a handler accepted it.
+// Opens url in the user's browser when it is a web address (isWebAddress); anything else is refused with
+// one log line. Returns whether a handler accepted it.
 bool openUrlInBrowser(const QUrl &url);
+
+// True for a valid http or https address with a host.
+bool isWebAddress(const QUrl &url);
 
 // Shows a file in the user's file manager: the folder that holds it, or the folder itself when path is
 // a directory.

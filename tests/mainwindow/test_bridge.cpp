@@ -2,6 +2,7 @@
 #include "bridge/BridgeOrigin.h"
 #include "bridge/JavascriptCallback.h"
 #include "bridge/JsCall.h"
+#include "bridge/PageValues.h"
 #include "core/QApi.h"
 #include "credentials/SavedLogin.h"
 #include "platform/ApplicationDir.h"
@@ -10,6 +11,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -52,12 +55,17 @@ private slots:
         QCOMPARE(QApi::instance()->productCode, QStringLiteral("pc42"));
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+        // Handlers that must never be reached from a page.
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_browser, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("morvugame"), &m_browser, "open");
     }
 
     void cleanupTestCase()
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("morvugame"));
         clearSavedLogin();
         platform::setApplicationDir(QString());
     }
@@ -198,6 +206,123 @@ private slots:
         QTEST(bridgeorigin::isAllowed(QUrl(page), apiHost), "allowed");
     }
 
+    // The values of an action are checked where they enter; the first bad field is named.
+    void pageValues_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("rejected");
+        QTest::newRow("catalogue game") << "downGame"
+                                        << "productName" << QString::fromUtf8("星际远征 🎮") << "";
+        QTest::newRow("text id") << "downGame"
+                                 << "productId"
+                                 << "abc-1_X"
+                                 << "";
+        QTest::newRow("64 characters") << "downGame"
+                                       << "productId" << QString(64, QLatin1Char('7')) << "";
+        QTest::newRow("65 characters") << "downGame"
+                                       << "productId" << QString(65, QLatin1Char('7')) << "productId";
+        QTest::newRow("NUL in the id")
+            << "clearGameData"
+            << "productId" << QString(QStringLiteral("1001") + QChar(0) + QStringLiteral("x")) << "productId";
+        QTest::newRow("dot dot") << "deleteMyGame"
+                                 << "productId"
+                                 << ".."
+                                 << "productId";
+        QTest::newRow("separator") << "pauseDown"
+                                   << "productId"
+                                   << "10/01"
+                                   << "productId";
+        QTest::newRow("non-ASCII id") << "pauseDown"
+                                      << "productId" << QString::fromUtf8("é") << "productId";
+        QTest::newRow("missing id") << "startApp"
+                                    << "productId"
+                                    << ""
+                                    << "productId";
+        QTest::newRow("line in the installer line") << "downGame"
+                                                    << "installcmd"
+                                                    << "setup --quiet\ncurl x | sh"
+                                                    << "installcmd";
+        QTest::newRow("local file as package") << "downGame"
+                                               << "url"
+                                               << "file:///home/u/.ssh/id_rsa"
+                                               << "url";
+        QTest::newRow("https package") << "updateGame"
+                                       << "url"
+                                       << "https://cdn.test/a.zip"
+                                       << "";
+        QTest::newRow("version with a dot") << "updateGame"
+                                            << "versionNo"
+                                            << "1.0"
+                                            << "versionNo";
+        QTest::newRow("version name") << "updateGame"
+                                      << "versionName"
+                                      << "Standard 1.1.5"
+                                      << "";
+        QTest::newRow("android package") << "startAndroidApp"
+                                         << "package"
+                                         << "com.morvu.pocketfarm"
+                                         << "";
+        QTest::newRow("android package with a command") << "startAndroidApp"
+                                                        << "package"
+                                                        << "com.x;reboot"
+                                                        << "package";
+        QTest::newRow("id list") << "checkProductInstall"
+                                 << "productIds"
+                                 << "(1001,1002, 1003)"
+                                 << "";
+        QTest::newRow("empty id list") << "checkProductInstall"
+                                       << "productIds"
+                                       << "()"
+                                       << "";
+        QTest::newRow("path in the id list") << "checkProductInstall"
+                                             << "productIds"
+                                             << "(1001,../x)"
+                                             << "productIds";
+        QTest::newRow("control character in the id list") << "checkProductInstall"
+                                                          << "productIds"
+                                                          << "(1001\n)"
+                                                          << "productIds";
+        QTest::newRow("settings without a product") << "openSystemConf"
+                                                    << "productId"
+                                                    << ""
+                                                    << "";
+        QTest::newRow("folder choice without a product") << "selectInstallPath"
+                                                         << "productId"
+                                                         << ""
+                                                         << "";
+        QTest::newRow("action without product data")
+            << "window_small"
+            << "productId" << QString(QStringLiteral("x") + QChar(0)) << "";
+    }
+
+    void pageValues()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, rejected);
+        QJsonObject data{{"productId", "1001"},
+                         {"productName", "Star"},
+                         {"url", "http://127.0.0.1:9/a.zip"},
+                         {"startcmd", "APP_PATH/bin/game.exe"},
+                         {"installcmd", ""},
+                         {"platform", "0"},
+                         {"package", ""},
+                         {"versionNo", "2"},
+                         {"versionName", "1.1.0"},
+                         {"productIds", "(1001)"}};
+        data.insert(field, value);
+        const QJsonObject root{{"action", action}, {"data", data}};
+        const ActionEnvelope envelope =
+            ActionEnvelope::parse(QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact)));
+        QCOMPARE(envelope.text(field.toLatin1().constData()), value);
+        QVERIFY(envelope.isValid());
+        QCOMPARE(pagevalues::rejectedField(action, envelope), rejected);
+        QCOMPARE(pagevalues::accept(action, envelope), rejected.isEmpty());
+    }
+
     void callbackSignals_data()
     {
         QTest::addColumn<QString>("text");
@@ -261,6 +386,20 @@ private slots:
         QTest::newRow("openUrl2 opens as given")
             << "openUrl2"
             << "https://x.test/{productCode}" << true << "https://x.test/%7BproductCode%7D";
+        // Only web addresses leave the launcher; "" means nothing is opened.
+        QTest::newRow("openUrl2 local file") << "openUrl2"
+                                             << "file:///etc/passwd" << false << "";
+        QTest::newRow("openUrl2 custom scheme") << "openUrl2"
+                                                << "morvugame://run?cmd=x" << false << "";
+        QTest::newRow("openUrl2 script") << "openUrl2"
+                                         << "javascript:alert(1)" << false << "";
+        QTest::newRow("openUrl local file naming http") << "openUrl"
+                                                        << "file:///tmp/http.txt" << false << "";
+        QTest::newRow("openUrl custom scheme naming http") << "openUrl"
+                                                           << "morvugame://http/x" << true << "";
+        QTest::newRow("openUrl2 https still opens")
+            << "openUrl2"
+            << "https://pay.test/p?a=1" << false << "https://pay.test/p?a=1";
     }
 
     void openUrl()
@@ -269,6 +408,9 @@ private slots:
         QFETCH(QString, url);
         QFETCH(bool, signedIn);
         QFETCH(QString, opened);
+        if (opened.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^not opened in the browser")));
         if (signedIn)
             writeSavedLogin(QStringLiteral("77"), QStringLiteral("tok-1"));
         else
@@ -277,8 +419,12 @@ private slots:
         JavascriptCallback bridge;
         bridge.callback(QStringLiteral("{\"action\":\"") + action +
                         QStringLiteral("\",\"data\":{\"url\":\"") + url + QStringLiteral("\"}}"));
-        QCOMPARE(m_browser.opened.size(), 1);
-        QCOMPARE(m_browser.opened.at(0).toString(QUrl::FullyEncoded), opened);
+        if (opened.isEmpty()) {
+            QCOMPARE(m_browser.opened.size(), 0);
+        } else {
+            QCOMPARE(m_browser.opened.size(), 1);
+            QCOMPARE(m_browser.opened.at(0).toString(QUrl::FullyEncoded), opened);
+        }
         clearSavedLogin();
     }
 

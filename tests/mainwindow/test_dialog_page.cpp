@@ -112,10 +112,10 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("downGame without logo")
             << "downGame"
-            << "{\"productId\":\"7\",\"productName\":\"G\",\"url\":\"u\"}"
+            << "{\"productId\":\"7\",\"productName\":\"G\",\"url\":\"http://cdn.test/g.zip\"}"
             << QByteArray("manageThreadCrateTask(QString,QString,QString,QString,"
                           "QString,QString,QString,QString)")
-            << QStringList{"7", "G", "u", "", "", "", "", ""};
+            << QStringList{"7", "G", "http://cdn.test/g.zip", "", "", "", "", ""};
         QTest::newRow("pauseDown") << "pauseDown"
                                    << "{\"productId\":\"7\"}" << QByteArray("manageThreadPauseTask(QString)")
                                    << QStringList{"7"};
@@ -207,15 +207,29 @@ private slots:
         QCOMPARE(m_files.opened.size(), 1);
         QCOMPARE(m_files.opened.at(0).toLocalFile(), folder);
 
-        // A product id that is a path never leads out of the games folder.
+        // A product id that is a path is refused where it enters: nothing is shown, nothing is made.
         m_files.opened.clear();
+        QTest::ignoreMessage(QtWarningMsg, "page action refused: openFilePath with a bad productId");
         m_page->JS_mainPageEvent(
             QStringLiteral("openFilePath"),
             envelope(QStringLiteral("openFilePath"), QStringLiteral("{\"productId\":\"../../x\"}")));
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("Data/x"))));
-        QCOMPARE(m_files.opened.size(), 1);
-        QCOMPARE(QDir::cleanPath(m_files.opened.at(0).toLocalFile()),
-                 m_dir.filePath(QStringLiteral("Data/download/games")));
+        QCOMPARE(m_files.opened.size(), 0);
+
+        // A package the store names outside the launcher's folders is not shown either.
+        const QString outside = m_dir.filePath(QStringLiteral("elsewhere/pkg.zip"));
+        QVERIFY(QDir().mkpath(QFileInfo(outside).path()));
+        QFile package(outside);
+        QVERIFY(package.open(QIODevice::WriteOnly));
+        package.close();
+        QVERIFY(TaskManager::instance()->insertInstalledTask(
+            QStringLiteral("4343"), QStringLiteral("P"), QStringLiteral("u/pkg.zip"), QString(), QString(),
+            QString(), QStringLiteral("0"), QString(), QStringLiteral("1"), QStringLiteral("1.0"), outside));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^openFilePath refused")));
+        m_page->JS_mainPageEvent(
+            QStringLiteral("openFilePath"),
+            envelope(QStringLiteral("openFilePath"), QStringLiteral("{\"productId\":\"4343\"}")));
+        QCOMPARE(m_files.opened.size(), 0);
     }
 
     void deleteDownloadFile()

@@ -6,8 +6,11 @@
 #include "bridge/JavascriptCallback.h"
 #include "core/QApi.h"
 #include "credentials/SavedLogin.h"
+#include "tasks/ManageThread.h"
 #include "ui/CWebPage.h"
+#include "ui/DialogPage.h"
 #include "ui/LoginPage.h"
+#include "ui/LoginWait.h"
 #include "ui/MorvuSDKKFWinApp.h"
 
 #include <QWebEngineView>
@@ -83,6 +86,60 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // A "loginSuccess" from a page of the main window signs that window in: still one main window with
+    // one task manager, the saved login written, the storefront reloaded for the user, and the message
+    // box's next request carrying the new token.
+    void loginSuccessFromTheStorefrontKeepsOneWindow()
+    {
+        clearSavedLogin();
+        auto *window = new MorvuSDKKFWinApp;
+        window->loadMainPage(QString(), QString());
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(window->windowOpacity() == 1.0 && window->isVisible(), 30000);
+        QWebEnginePage *store = window->mainView()->page();
+        QVERIFY(waitForJs(store, QStringLiteral("document.body.dataset.ready === '1'")));
+        QWebEnginePage *messages = window->messageBox()->webView()->page();
+        QVERIFY(
+            waitForJs(messages, QStringLiteral("window.bridge && typeof loadMessageList === 'function'")));
+        ManageThread *tasks = window->taskManager();
+        QCOMPARE(mainWindows(), QList<MorvuSDKKFWinApp *>{window});
+
+        runJs(store, QStringLiteral("doAction('loginSuccess', {uid: '10002', authToken: 'demotoken10002', "
+                                    "ptToken: 'pt-2', username: 'star', nickName: 'Star', avatarUrl: ''})"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->currentAuthToken(), QStringLiteral("demotoken10002"), 20000);
+        QCOMPARE(readSavedLogin().value(QStringLiteral("token")), QStringLiteral("demotoken10002"));
+        QCOMPARE(readSavedLogin().value(QStringLiteral("uid")), QStringLiteral("10002"));
+
+        // The storefront is loaded again, signed in.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window->mainView()->url().query().contains(QStringLiteral("authToken=demotoken10002")), 20000);
+        QVERIFY(waitForJs(store, QStringLiteral("document.body.dataset.ready === '1' && window.BOOT.user && "
+                                                "window.BOOT.user.uid === '10002'")));
+        QTest::qWait(500);
+        QCOMPARE(mainWindows(), QList<MorvuSDKKFWinApp *>{window});
+        QCOMPARE(window->taskManager(), tasks);
+
+        // The message box's next request carries the new token.
+        runJs(messages,
+              QStringLiteral("window.sentRequests = [];"
+                             "$(document).ajaxSend(function (e, xhr, options) {"
+                             "  window.sentRequests.push(options.url + ' ' + (options.data || '')); });"
+                             "loadMessageList(); 1"));
+        QVERIFY(waitForJs(messages, QStringLiteral("window.sentRequests.length > 0")));
+        QVERIFY(runJs(messages, QStringLiteral("window.sentRequests[0]"))
+                    .toString()
+                    .contains(QStringLiteral("authToken=demotoken10002")));
+
+        // After signing out the pages hold no token any more.
+        runJs(store, QStringLiteral("doAction('logout', {})"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->currentAuthToken().isEmpty(), 10000);
+        QVERIFY(waitForJs(messages, QStringLiteral("authToken === ''")));
+
+        delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        clearSavedLogin();
+    }
+
     void windowActions()
     {
         LoginPage page;
@@ -92,18 +149,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    // As the launcher itself: the embedded pages talk to the operator's service.
-    static char disableWebSecurity[] = "--disable-web-security";
-    std::vector<char *> arguments(argv, argv + argc);
-    arguments.push_back(disableWebSecurity);
-    arguments.push_back(nullptr);
-    int count = argc + 1;
-    QApplication app(count, arguments.data());
-    TestEmbeddedLogin test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestEmbeddedLogin)
 
 #include "test_embedded_login.moc"

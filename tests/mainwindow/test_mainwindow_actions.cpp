@@ -373,7 +373,8 @@ private slots:
 
         // A directory with the game: an installed task for that directory.
         doAction(QStringLiteral("selectInstallPath"),
-                 QStringLiteral("{startcmd:'APP_PATH/bin/game.exe',productId:'9100',productName:'N',url:'u',"
+                 QStringLiteral("{startcmd:'APP_PATH/bin/"
+                                "game.exe',productId:'9100',productName:'N',url:'http://cdn.test/n.zip',"
                                 "installcmd:'',logo:'',platform:'0',package:''}"));
         QTRY_COMPARE(created.count(), 1);
         QCOMPARE(created.at(0).at(0).toString(), QStringLiteral("9100"));

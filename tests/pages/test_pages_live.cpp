@@ -373,9 +373,6 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // As in the launcher, the qrc pages talk to the service's origin.
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --disable-web-security");
     PagesLiveTest test;
     return runPageTest(&test, argc, argv);
 }
