@@ -148,10 +148,6 @@ private slots:
 
         QTest::newRow("downGame") << "downGame" << game << QByteArray("manageThreadCrateTask" + tenArgs)
                                   << ten << false;
-        QTest::newRow("downGame with empty data reads empty texts")
-            << "downGame"
-            << "{}" << QByteArray("manageThreadCrateTask" + tenArgs)
-            << QStringList{"", "", "", "", "", "", "", "", "", ""} << false;
         QTest::newRow("recheckInstall")
             << "recheckInstall" << game << QByteArray("manageThreadRecheckInstall" + tenArgs) << ten << false;
         QStringList noLogo = ten;
@@ -271,7 +267,8 @@ private slots:
             QFile::remove(m_fixLocal);
     }
 
-    // Actions without a "data" object never reach the task manager; broken messages break nothing.
+    // Actions without a "data" object or without the values they need never reach the task manager;
+    // broken messages break nothing.
     void malformedActionsAreIgnored_data()
     {
         QTest::addColumn<QString>("script");
@@ -281,6 +278,8 @@ private slots:
         QTest::newRow("action not a string") << "window.bridge.callback(JSON.stringify({action:7,data:{}}))";
         QTest::newRow("not json") << "window.bridge.callback('{{{')";
         QTest::newRow("unknown action") << "doAction('noSuchAction',{productId:'1'})";
+        // Refused where it enters: a download needs a product id.
+        QTest::newRow("data without a product id") << "doAction('downGame',{})";
     }
 
     void malformedActionsAreIgnored()
