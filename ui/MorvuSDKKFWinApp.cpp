@@ -7,6 +7,7 @@
 #include "credentials/SavedLogin.h"
 #include "devices/AdbThread.h"
 #include "platform/ApplicationDir.h"
+#include "platform/UpdaterHandoff.h"
 #include "tasks/ManageThread.h"
 #include "ui/CWebEnginePage.h"
 #include "ui/CWebPage.h"
@@ -349,6 +350,8 @@ void MorvuSDKKFWinApp::JS_mainPageLoadSuccess(QString)
         activateWindow();
         firstShowPending = false;
         qDebug() << "storefront revealed";
+        // A build the updater just installed counts as working from here on.
+        platform::reportStorefrontReached();
         if (loadTimeoutTimer)
             loadTimeoutTimer->stop();
         createTrayIcon();

@@ -42,11 +42,13 @@ public:
     {
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.setReadChannel(QProcess::StandardOutput);
+        // The launcher build one version higher of this build tree, when there is one.
         m_process.start(QStringLiteral("/usr/bin/python3"),
                         {demoDir() + QStringLiteral("/server.py"), QStringLiteral("--port"),
-                         QStringLiteral("0"), QStringLiteral("--data"),
-                         dataDir, QStringLiteral("--big-size"),
-                         QString::number(bigSize), QStringLiteral("--exit-with-stdin")});
+                         QStringLiteral("0"), QStringLiteral("--data"), dataDir, QStringLiteral("--big-size"),
+                         QString::number(bigSize), QStringLiteral("--exit-with-stdin"),
+                         QStringLiteral("--launcher-build"),
+                         QStringLiteral(LAUNCHER_BINARY_DIR "/app/launcher-next.json")});
         if (!m_process.waitForStarted(10000))
             return false;
         QByteArray line;
