@@ -68,10 +68,14 @@ LauncherVersionCheck::Answer LauncherVersionCheck::answerFor(const QByteArray &c
     const auto text = [&launcher](const char *key) {
         return launcher.has<json::String>(key) ? json::toQString(launcher.get<json::String>(key)) : QString();
     };
+    // The number may come as text (as the storefront sends it) or as a JSON number.
+    const QString versionText = launcher.has<json::Number>("versionNo")
+                                    ? QString::number(launcher.get<json::Number>("versionNo"), 'f', 0)
+                                    : text("versionNo");
     bool numeric = false;
-    const int versionNo = text("versionNo").toInt(&numeric);
+    const int versionNo = versionText.toInt(&numeric);
     if (!numeric || versionNo <= 0) {
-        qWarning() << "launcher version check failed: no version number in" << text("versionNo").left(32);
+        qWarning() << "launcher version check failed: no version number in" << versionText.left(32);
         return Answer::Failed;
     }
     if (versionNo <= ownVersion)

@@ -123,6 +123,43 @@ private slots:
         }
     }
 
+    // What a catalogue says about the launcher build, compared with this program's version 114.
+    void catalogueAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("catalogue");
+        QTest::addColumn<int>("answer");
+        const auto newer = int(LauncherVersionCheck::Answer::NewerBuild);
+        const auto upToDate = int(LauncherVersionCheck::Answer::UpToDate);
+        const auto failed = int(LauncherVersionCheck::Answer::Failed);
+        const QByteArray build = "\"url\": \"http://h/l\", \"md5\": \"0123456789abcdef0123456789abcdef\"";
+        QTest::newRow("newer") << QByteArray("{\"launcher\": {\"versionNo\": \"115\", " + build + "}}")
+                               << newer;
+        QTest::newRow("same") << QByteArray("{\"launcher\": {\"versionNo\": \"114\", " + build + "}}")
+                              << upToDate;
+        QTest::newRow("older") << QByteArray("{\"launcher\": {\"versionNo\": \"9\"}}") << upToDate;
+        QTest::newRow("newer without address")
+            << QByteArray("{\"launcher\": {\"versionNo\": \"200\"}}") << failed;
+        QTest::newRow("version not a number")
+            << QByteArray("{\"launcher\": {\"versionNo\": \"1.1.5\", " + build + "}}") << failed;
+        QTest::newRow("version as a number")
+            << QByteArray("{\"launcher\": {\"versionNo\": 115, " + build + "}}") << newer;
+        QTest::newRow("no launcher entry") << QByteArray("{\"games\": []}") << failed;
+        QTest::newRow("launcher null") << QByteArray("{\"launcher\": null}") << failed;
+        QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << failed;
+    }
+
+    void catalogueAnswers()
+    {
+        QFETCH(QByteArray, catalogue);
+        QFETCH(int, answer);
+        LauncherVersionCheck::Build build;
+        QCOMPARE(int(LauncherVersionCheck::answerFor(catalogue, 114, &build)), answer);
+        if (answer == int(LauncherVersionCheck::Answer::NewerBuild)) {
+            QCOMPARE(build.versionNo, 115);
+            QCOMPARE(build.url, QStringLiteral("http://h/l"));
+        }
+    }
+
     // From the main window a newer build found by the check is fetched like the storefront's "updateMainexe".
     void newerBuildIsFetchedByTheMainWindow()
     {
