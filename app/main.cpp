@@ -11,8 +11,6 @@
 #include "ui/WebEngineSwitches.h"
 
 #include <QApplication>
-#include <QDebug>
-#include <QFileInfo>
 #include <QIcon>
 #include <QTranslator>
 
@@ -69,14 +67,8 @@ int main(int argc, char *argv[])
     installLogHandler();
 
     // A launcher build downloaded by the self-update waits: the updater installs it.
-    if (QFileInfo::exists(platform::waitingLauncherPath())) {
-        const QString updater = platform::updaterProgramPath();
-        if (QFileInfo::exists(updater)) {
-            qDebug() << "hand over to the updater" << updater;
-            if (platform::startUpdater(updater))
-                return -1;
-        }
-    }
+    if (platform::UpdaterHandoff::forThisProcess().run() == platform::UpdaterHandoff::Result::HandedOver)
+        return -1;
 
     const QMap<QString, QString> login = readSavedLogin();
     JavascriptCallback::setLoginOpener(&MorvuSDKKFWinApp::openForEmbeddedLogin);

@@ -2,6 +2,7 @@
 
 #include "baselibs/json/Json.h"
 #include "baselibs/json/QtJson.h"
+#include "core/BuildVersion.h"
 #include "core/LanguageCode.h"
 #include "core/ProductId.h"
 #include "platform/ApplicationDir.h"
@@ -18,9 +19,6 @@
 #include <QTextCodec>
 
 namespace {
-
-const int builtInVersionCode = 114;
-const char builtInVersionName[] = "Standard 1.1.4";
 
 const char *const settingsFileName = "/Data/conf/35967744223239575160075770677918";
 const char *const requiredSettingKeys[] = {"useSound", "showAfterCloseGame", "downloadLimit",
@@ -152,12 +150,12 @@ QString QApi::gameLaucherUrl() const
 
 int QApi::versionCode() const
 {
-    return builtInVersionCode;
+    return buildVersionCode();
 }
 
 QString QApi::versionName() const
 {
-    return QString::fromLatin1(builtInVersionName);
+    return buildVersionName();
 }
 
 QStringList QApi::gameProcess() const

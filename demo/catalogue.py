@@ -67,19 +67,36 @@ PRODUCTS = [
     },
 ]
 
+# The stand-in launcher build, offered only when the service is given no real one.
 LAUNCHER = {"versionNo": "115", "versionName": "Standard 1.1.5", "file": packages.LAUNCHER_BUILD}
 
 
 class Catalogue:
-    def __init__(self, files):
-        """files: the result of packages.ensure_packages."""
-        self._files = files
+    def __init__(self, files, launcher=None):
+        """files: the result of packages.ensure_packages; launcher: the result of
+        packages.real_launcher_build, or None for the stand-in build."""
+        self._files = dict(files)
+        self._launcher = LAUNCHER
+        if launcher is not None:
+            name, entry, fields = launcher
+            self._files[name] = entry
+            self._launcher = fields
         self._lock = threading.Lock()
         self._released = {p["productId"]: p["released"] for p in PRODUCTS}
+        self._launcher_version_no = None
 
     def reset(self):
         with self._lock:
             self._released = {p["productId"]: p["released"] for p in PRODUCTS}
+            self._launcher_version_no = None
+
+    def set_launcher_version_no(self, version_no):
+        """Announces the launcher build under another version number (tests of the version check)."""
+        if not (isinstance(version_no, str) and version_no.isdigit()):
+            return "launcherVersionNo must be a text of digits"
+        with self._lock:
+            self._launcher_version_no = version_no
+        return None
 
     def set_released(self, releases):
         """releases: {productId: versionNo}; returns an error text or None (nothing applied)."""
@@ -133,8 +150,10 @@ class Catalogue:
                          "url": current["url"], "md5": current["md5"], "size": current["size"],
                          "versions": versions, "patches": patches})
             games.append(game)
-        launcher = {"versionNo": LAUNCHER["versionNo"], "versionName": LAUNCHER["versionName"]}
-        launcher.update(self._file_fields(base, LAUNCHER["file"]))
+        with self._lock:
+            version_no = self._launcher_version_no or self._launcher["versionNo"]
+        launcher = {"versionNo": version_no, "versionName": self._launcher["versionName"]}
+        launcher.update(self._file_fields(base, self._launcher["file"]))
         return {"games": games, "launcher": launcher}
 
 

@@ -15,6 +15,9 @@ DEFAULTS = {
     "throttle": 0,            # bytes per second for file bodies; 0: no limit
     # Storefront readiness: milliseconds before the page sends "hideWait"; -1 never sends it.
     "hideWaitDelayMs": 0,
+    # Self-update: the storefront sends "updateMainexe" by itself right after "hideWait" when the
+    # catalogue's launcher build is newer than the launcher's versionNo.
+    "offerLauncherUpdate": False,
     # Sign-in by QR code: the code counts as scanned at this poll; 0: never.
     "qrConfirmAfterPolls": 3,
 }
@@ -49,9 +52,9 @@ class Faults:
             if key in _INT_KEYS:
                 if isinstance(value, bool) or not isinstance(value, int):
                     return "%s must be an integer" % key
-            elif key == "ignoreRange":
+            elif key in ("ignoreRange", "offerLauncherUpdate"):
                 if not isinstance(value, bool):
-                    return "ignoreRange must be true or false"
+                    return "%s must be true or false" % key
             elif not isinstance(value, str):
                 return "%s must be a string" % key
         if changes.get("status", 0) and not 100 <= changes["status"] <= 599:

@@ -253,5 +253,25 @@ def ensure_packages(data_dir, big_size=DEFAULT_BIG_SIZE, log=None):
             for name, e in entries.items() if name in {r[0] for r in recipes(big_size)}}
 
 
+def real_launcher_build(description_path):
+    """The launcher build one version higher that the project's build makes ("launcher-next.json" in its
+    app/ folder: {"program", "versionNo", "versionName"}). Returns (file name, file entry, catalogue
+    fields), or None when there is none; the program is served from where it was built."""
+    try:
+        with open(description_path, encoding="utf-8") as f:
+            description = json.load(f)
+        program = description["program"]
+        version_no = str(description["versionNo"])
+        version_name = str(description["versionName"])
+        size = os.path.getsize(program)
+    except (OSError, ValueError, KeyError, TypeError):
+        return None
+    if not version_no.isdigit():
+        return None
+    name = "launcher/morvupcbox-" + version_name.rsplit(" ", 1)[-1]
+    entry = {"size": size, "md5": file_md5(program), "path": program}
+    return name, entry, {"versionNo": version_no, "versionName": version_name, "file": name}
+
+
 def clear_data_dir(data_dir):
     shutil.rmtree(data_dir, ignore_errors=True)

@@ -58,10 +58,14 @@ LAUNCHER_PAGES_ORIGIN = "qrc:"
 class DemoService:
     """Everything the handler threads share."""
 
-    def __init__(self, data_dir, big_size, verbose=False, allowed_origins=None):
+    def __init__(self, data_dir, big_size, verbose=False, allowed_origins=None, launcher_build=None):
         self.files = packages.ensure_packages(data_dir, big_size,
                                               log=lambda m: print(m, file=sys.stderr, flush=True))
-        self.catalogue = catalogue.Catalogue(self.files)
+        launcher = packages.real_launcher_build(launcher_build) if launcher_build else None
+        if launcher is None:
+            print("no launcher build at %s: the stand-in build is offered" % launcher_build,
+                  file=sys.stderr, flush=True)
+        self.catalogue = catalogue.Catalogue(self.files, launcher)
         self.faults = faults.Faults()
         self.accounts = accounts.Accounts()
         self.verbose = verbose
@@ -273,10 +277,14 @@ class Handler(BaseHTTPRequestHandler):
         if body.pop("reset", False) is True:
             svc.reset()
         release = body.pop("release", None)
+        launcher_version_no = body.pop("launcherVersionNo", None)
         message = body.pop("message", None)
         qr_scan = body.pop("qrScan", None)
         if message is not None and not (isinstance(message, dict) and isinstance(message.get("title"), str)):
             return "message must be an object with a title"
+        if launcher_version_no is not None and not (isinstance(launcher_version_no, str)
+                                                    and launcher_version_no.isdigit()):
+            return "launcherVersionNo must be a text of digits"
         error = svc.faults.update(body) if body else None
         if error:
             return error
@@ -284,6 +292,8 @@ class Handler(BaseHTTPRequestHandler):
             error = svc.catalogue.set_released(release)
             if error:
                 return error
+        if launcher_version_no is not None:
+            svc.catalogue.set_launcher_version_no(launcher_version_no)
         if message is not None:
             svc.accounts.add_message(message["title"], str(message.get("desc", "")))
         if qr_scan is not None and not svc.accounts.confirm_qr(str(qr_scan)):
@@ -313,6 +323,7 @@ def storefront(handler, query, signed_in_variant=False):
         "user": _user_json(svc, user, session),
         "catalogue": svc.catalogue.as_json(svc.base),
         "hideWaitDelayMs": svc.faults.value("hideWaitDelayMs"),
+        "offerLauncherUpdate": svc.faults.value("offerLauncherUpdate"),
         "stub": _first(query, "stub") == "1",
     }
     stub = '<script src="/static/stub-bridge.js"></script>' if boot["stub"] else ""
@@ -320,6 +331,11 @@ def storefront(handler, query, signed_in_variant=False):
 
 
 def route_catalogue(handler, query):
+    # The launcher's version check reads this; a `status` fault whose pathPrefix covers it makes it fail.
+    status = handler.service.faults.transfer_plan("/api/catalogue")["status"]
+    if status:
+        handler.send_json({"status": False, "msg": "fault"}, status)
+        return
     handler.send_json(handler.service.catalogue.as_json(handler.service.base))
 
 
@@ -654,11 +670,15 @@ def main(argv=None):
                              "launcher's own pages (qrc:) (repeatable)")
     parser.add_argument("--tls-cert", metavar="PEM", help="serve https with this certificate (chain) file")
     parser.add_argument("--tls-key", metavar="PEM", help="the private key of --tls-cert (default: in that file)")
+    parser.add_argument("--launcher-build",
+                        default=os.environ.get("DEMO_LAUNCHER_BUILD") or os.path.join(os.path.dirname(HERE), "build", "app", "launcher-next.json"),
+                        help="launcher-next.json of a build tree: the launcher build offered for "
+                             "self-update (env DEMO_LAUNCHER_BUILD; default build/app/launcher-next.json)")
     args = parser.parse_args(argv)
     if args.big_size < 0 or args.port < 0 or args.port > 65535:
         parser.error("sizes and ports must not be negative")
 
-    service = DemoService(args.data, args.big_size, args.verbose, args.allow_origin)
+    service = DemoService(args.data, args.big_size, args.verbose, args.allow_origin, args.launcher_build)
     server = make_server(service, args.port, args.tls_cert, args.tls_key)
     stop = threading.Event()
 

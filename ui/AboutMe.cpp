@@ -1,6 +1,7 @@
 #include "ui/AboutMe.h"
 
 #include "core/QApi.h"
+#include "platform/ApplicationDir.h"
 #include "platform/gui/WindowSystem.h"
 
 #include <QCoreApplication>
@@ -15,10 +16,19 @@ constexpr int WindowWidth = 320;
 constexpr int WindowHeight = 440;
 
 const char SystemIcon[] = ":/images/Resources/images/system.ico";
+const char GoodTipColour[] = "#2EE98C";
+const char BadTipColour[] = "#E9573F";
 
 QString text(const char *source)
 {
     return QCoreApplication::translate("AboutMeClass", source);
+}
+
+// A text naming a version; without a translation the key itself has no place for it.
+QString textWithVersion(const char *source, const QString &version)
+{
+    const QString translated = text(source);
+    return translated.contains(QLatin1String("%1")) ? translated.arg(version) : translated;
 }
 
 } // namespace
@@ -34,6 +44,8 @@ AboutMe::AboutMe(QWidget *parent) : CFramelessWindow(parent)
     connect(links[2], &QPushButton::clicked, this, &AboutMe::linkButton1_3);
     connect(links[3], &QPushButton::clicked, this, &AboutMe::linkButton1_4);
     connect(links[4], &QPushButton::clicked, this, &AboutMe::linkButton1_5);
+    versionCheck = new LauncherVersionCheck(this);
+    connect(versionCheck, &LauncherVersionCheck::answered, this, &AboutMe::showVersionAnswer);
 
     QApi *api = QApi::instance();
     appName->setText(api->appName);
@@ -167,6 +179,37 @@ void AboutMe::closeButtonClicked()
 
 void AboutMe::checkVersion()
 {
+    if (versionCheck->isRunning())
+        return;
+    showVersionTip(text("checkingVersion"), GoodTipColour);
+    versionCheck->start();
+}
+
+void AboutMe::showVersionAnswer(LauncherVersionCheck::Answer answer, const LauncherVersionCheck::Build &build)
+{
+    switch (answer) {
+    case LauncherVersionCheck::Answer::UpToDate:
+        showVersionTip(text("isLastest"), GoodTipColour);
+        break;
+    case LauncherVersionCheck::Answer::NewerBuild:
+        // An installed program is updated by the package manager, not by the launcher.
+        if (platform::isPortableLayout()) {
+            showVersionTip(textWithVersion("newVersionDownloading", build.versionName), GoodTipColour);
+            emit launcherUpdateFound(build.url, build.md5);
+        } else {
+            showVersionTip(textWithVersion("newVersionFromPackageManager", build.versionName), GoodTipColour);
+        }
+        break;
+    case LauncherVersionCheck::Answer::Failed:
+        showVersionTip(text("checkVersionFailed"), BadTipColour);
+        break;
+    }
+}
+
+void AboutMe::showVersionTip(const QString &tip, const char *colour)
+{
+    versionTips->setText(tip);
+    versionTips->setStyleSheet(QStringLiteral("color:") + QLatin1String(colour) + QLatin1Char(';'));
     versionTips->show();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/LauncherUpdate.h"
 
+#include "platform/ApplicationDir.h"
 #include "platform/UpdaterHandoff.h"
 #include "tasks/FileHelpers.h"
 
@@ -56,11 +57,23 @@ LauncherUpdate::Start LauncherUpdate::start(const QString &url, const QString &m
         return Start::Refused;
     }
 
+    if (!platform::isPortableLayout()) {
+        qDebug() << "launcher update skipped: the package manager updates the installed program";
+        return Start::Refused;
+    }
+    if (platform::readMd5Record(platform::handedOverMd5Path()) == expected) {
+        // That build was given to the updater once and is still waiting or was rolled back.
+        qWarning() << "launcher update refused: build" << expected << "was tried once already";
+        return Start::Refused;
+    }
+
     abortRunning();
 
     const QString waiting = platform::waitingLauncherPath();
     if (QFileInfo(waiting).isFile()) {
-        if (tasks::fileMd5Hex(waiting).toLower() == expected) {
+        if (tasks::fileMd5Hex(waiting).toLower() == expected &&
+            (platform::readMd5Record(platform::waitingLauncherMd5Path()) == expected ||
+             platform::writeMd5Record(platform::waitingLauncherMd5Path(), expected))) {
             qDebug() << "launcher update already downloaded" << expected;
             return Start::AlreadyDownloaded;
         }
@@ -133,6 +146,12 @@ void LauncherUpdate::onFinished()
     }
     m_file.reset();
     const QString waiting = platform::waitingLauncherPath();
+    // The updater checks the file against the MD5 verified here before it installs it.
+    if (!platform::writeMd5Record(platform::waitingLauncherMd5Path(), m_expectedMd5)) {
+        QFile::remove(waiting);
+        fail(QStringLiteral("cannot record the MD5 in ") + platform::waitingLauncherMd5Path());
+        return;
+    }
     QFile::setPermissions(waiting, QFile::permissions(waiting) | QFileDevice::ExeOwner |
                                        QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     qDebug() << "launcher update ready for the updater" << m_expectedMd5;

@@ -17,7 +17,9 @@ class QSaveFile;
 // The body is streamed into a temporary file in the update directory and moved to the waiting launcher's
 // place only when its MD5 is the one the page announced, so the updater never sees a partial or foreign
 // file: a failed or mismatching download leaves no file and writes one log line. One download runs at a
-// time; a new request aborts the one in progress.
+// time; a new request aborts the one in progress. Beside the build it records the verified MD5, which the
+// updater checks again. Nothing is fetched for an installed program (the package manager updates it), nor a
+// build that was handed to the updater once already.
 class LauncherUpdate : public QObject
 {
     Q_OBJECT
@@ -30,7 +32,8 @@ public:
         AlreadyDownloaded,
         // A download runs; finished() reports its end.
         Started,
-        // Nothing was started: the address or the MD5 is unusable, or the file cannot be created.
+        // Nothing was started: the address or the MD5 is unusable, the file cannot be created, the program
+        // is installed by the package manager, or this build was tried once already.
         Refused
     };
 

@@ -6,6 +6,8 @@
 #include "core/QApi.h"
 #include "credentials/SavedLogin.h"
 #include "devices/AdbThread.h"
+#include "platform/ApplicationDir.h"
+#include "platform/UpdaterHandoff.h"
 #include "tasks/ManageThread.h"
 #include "tasks/TaskPaths.h"
 #include "ui/CWebEnginePage.h"
@@ -351,6 +353,8 @@ void MorvuSDKKFWinApp::JS_mainPageLoadSuccess(QString)
         activateWindow();
         firstShowPending = false;
         qDebug() << "storefront revealed";
+        // A build the updater just installed counts as working from here on.
+        platform::reportStorefrontReached();
         if (loadTimeoutTimer)
             loadTimeoutTimer->stop();
         createTrayIcon();

@@ -180,8 +180,10 @@ CFramelessWindow *MorvuSDKKFWinApp::createGameWindow(const QString &address, con
 
 void MorvuSDKKFWinApp::showAboutDialog()
 {
-    if (!aboutMe)
+    if (!aboutMe) {
         aboutMe = new AboutMe;
+        connect(aboutMe, &AboutMe::launcherUpdateFound, this, &MorvuSDKKFWinApp::updateLauncher);
+    }
     aboutMe->setUserContext(uid, QApi::instance()->productCode, authToken);
     aboutMe->centerOnScreen();
     aboutMe->fadeIn(200);

@@ -204,3 +204,59 @@ class PagesTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class LauncherBuildTest(unittest.TestCase):
+    """The launcher build the catalogue offers: a real build described by launcher-next.json, the
+    stand-in without one, and the version number tests may announce instead."""
+
+    def test_real_build_is_offered_and_served(self):
+        import hashlib
+        import os
+        import tempfile
+        with tempfile.TemporaryDirectory() as tmp:
+            program = os.path.join(tmp, "morvupcbox-next")
+            with open(program, "wb") as f:
+                f.write(b"\x7fELF launcher" * 2000)
+            description = os.path.join(tmp, "launcher-next.json")
+            with open(description, "w", encoding="utf-8") as f:
+                json.dump({"program": program, "versionNo": "116", "versionName": "Standard 1.1.6"}, f)
+            real = support.Service(["--launcher-build", description])
+            try:
+                launcher = real.catalogue()["launcher"]
+                self.assertEqual((launcher["versionNo"], launcher["versionName"], launcher["fileName"]),
+                                 ("116", "Standard 1.1.6", "morvupcbox-1.1.6"))
+                status, _, body = real.get(real.path_of(launcher["url"]))
+                self.assertEqual((status, len(body), launcher["size"]), (200, 26000, 26000))
+                self.assertEqual(hashlib.md5(body).hexdigest(), launcher["md5"])
+            finally:
+                real.stop()
+            # A description naming no program leaves the stand-in build.
+            os.remove(program)
+            fallback = support.Service(["--launcher-build", description])
+            try:
+                self.assertEqual(fallback.catalogue()["launcher"]["fileName"], "morvupcbox-1.1.5.exe")
+            finally:
+                fallback.stop()
+
+    def test_announced_version_number(self):
+        service.reset()
+        original = service.catalogue()["launcher"]
+        service.control(launcherVersionNo="114")
+        changed = service.catalogue()["launcher"]
+        self.assertEqual(changed["versionNo"], "114")
+        self.assertEqual((changed["url"], changed["md5"]), (original["url"], original["md5"]))
+        for bad in (114, "1.1.4", ""):
+            with self.subTest(value=bad):
+                status, _ = service.json("/_control", {"launcherVersionNo": bad, "throttle": 5})
+                self.assertEqual(status, 400)
+                self.assertEqual(service.json("/_control")[1]["faults"]["throttle"], 0)
+        service.reset()
+        self.assertEqual(service.catalogue()["launcher"]["versionNo"], original["versionNo"])
+
+    def test_catalogue_answers_a_status_fault_for_its_path(self):
+        service.reset()
+        service.control(status=503, pathPrefix="/api/")
+        self.assertEqual(service.get("/api/catalogue")[0], 503)
+        service.reset()
+        self.assertEqual(service.get("/api/catalogue")[0], 200)

@@ -94,7 +94,7 @@ class FaultTest(unittest.TestCase):
     def test_path_prefix_limits_the_transfer_faults(self):
         service.control(status=500, pathPrefix="/download/launcher/")
         self.assertEqual(service.get(SMALL)[0], 200)
-        self.assertEqual(service.get("/download/launcher/morvupcbox-1.1.5.exe")[0], 500)
+        self.assertEqual(service.get(service.path_of(service.catalogue()["launcher"]["url"]))[0], 500)
 
     def test_hide_wait_delay_reaches_the_storefront(self):
         for delay in (0, 2500, -1):

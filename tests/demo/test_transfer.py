@@ -128,7 +128,8 @@ class RangeTest(unittest.TestCase):
                 self.assertEqual(len(body), entry["size"])
                 self.assertEqual(hashlib.md5(body).hexdigest(), entry["md5"])
                 suffix = entry["fileName"][entry["fileName"].rfind("."):]
-                self.assertEqual(headers["content-type"], types[suffix])
+                # The real launcher build has no suffix of its own ("morvupcbox-1.1.5").
+                self.assertEqual(headers["content-type"], types.get(suffix, "application/octet-stream"))
 
     def test_unknown_package_is_404(self):
         for path in ("/download/games/none.zip", "/download/../manifest.json", "/download/"):

@@ -44,11 +44,14 @@ public:
     {
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.setReadChannel(QProcess::StandardOutput);
+        // The launcher build one version higher of this build tree, when there is one.
         m_process.start(QStringLiteral("/usr/bin/python3"),
                         QStringList{demoDir() + QStringLiteral("/server.py"), QStringLiteral("--port"),
                                     QStringLiteral("0"), QStringLiteral("--data"), dataDir,
                                     QStringLiteral("--big-size"), QString::number(bigSize),
-                                    QStringLiteral("--exit-with-stdin")} +
+                                    QStringLiteral("--exit-with-stdin"),
+                                    QStringLiteral("--launcher-build"),
+                                    QStringLiteral(LAUNCHER_BINARY_DIR "/app/launcher-next.json")} +
                             extraArgs);
         if (!m_process.waitForStarted(10000))
             return false;

@@ -109,7 +109,9 @@ private slots:
         QTemporaryDir app;
         platform::setApplicationDir(app.path());
         QCOMPARE(platform::waitingLauncherPath(), app.path() + QStringLiteral("/Data/update/launcher"));
-        QCOMPARE(platform::updaterProgramPath(), QDir::currentPath() + QStringLiteral("/morvupcbox_updater"));
+        // The updater is found beside the program, wherever the launcher was started from.
+        QCOMPARE(platform::updaterProgramPath(),
+                 QCoreApplication::applicationDirPath() + QStringLiteral("/morvupcbox_updater"));
         platform::setApplicationDir(QString());
     }
 };

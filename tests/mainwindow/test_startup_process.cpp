@@ -195,17 +195,11 @@ private slots:
         QCOMPARE(third.finish(), 255);
     }
 
-    // A downloaded launcher build waiting for the updater: the updater is started and the launcher ends.
-    void updaterHandOff_data()
+    // A file in the update folder that was never verified (no recorded MD5) is not handed over: it is
+    // removed and the launcher starts. A program named like the updater in the working directory is not
+    // the updater (that one lives beside the launcher and is tested with copies of real builds).
+    void unverifiedWaitingBuildIsRemoved()
     {
-        QTest::addColumn<bool>("updaterPresent");
-        QTest::newRow("updater present") << true;
-        QTest::newRow("updater missing") << false;
-    }
-
-    void updaterHandOff()
-    {
-        QFETCH(bool, updaterPresent);
         const QString dir = newAppDir(QString());
         QDir().mkpath(dir + QStringLiteral("/Data/update"));
         QFile waiting(dir + QStringLiteral("/Data/update/launcher"));
@@ -215,28 +209,19 @@ private slots:
         const QString work = dir + QStringLiteral("/work");
         QDir().mkpath(work);
         const QString marker = work + QStringLiteral("/updater-ran");
-        if (updaterPresent) {
-            QFile updater(work + QStringLiteral("/morvupcbox_updater"));
-            QVERIFY(updater.open(QIODevice::WriteOnly));
-            updater.write("#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/updater-ran\"\n");
-            updater.close();
-            updater.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
+        QFile updater(work + QStringLiteral("/morvupcbox_updater"));
+        QVERIFY(updater.open(QIODevice::WriteOnly));
+        updater.write("#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/updater-ran\"\n");
+        updater.close();
+        updater.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         LauncherRun run(dir, work);
         run.start();
-        if (updaterPresent) {
-            QCOMPARE(run.finish(), 255);
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 10000);
-            QFile ran(marker);
-            QVERIFY(ran.open(QIODevice::ReadOnly));
-            QCOMPARE(ran.readAll().trimmed(), QByteArray("0")); // no arguments
-            QVERIFY(!run.log().contains(QStringLiteral("url")));
-            QVERIFY(QFileInfo::exists(dir + QStringLiteral("/Data/update/launcher")));
-        } else {
-            QVERIFY2(run.waitForLog(QStringLiteral("\"hideWait\"")), qPrintable(run.log()));
-            QCOMPARE(run.process().state(), QProcess::Running);
-        }
+        QVERIFY2(run.waitForLog(QStringLiteral("\"hideWait\"")), qPrintable(run.log()));
+        QCOMPARE(run.process().state(), QProcess::Running);
+        QVERIFY(run.log().contains(QStringLiteral("the waiting build has no recorded MD5")));
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/Data/update/launcher")));
+        QVERIFY(!QFileInfo::exists(marker));
     }
 
     // The texts come from the translation shipped beside the program, in the configured language.

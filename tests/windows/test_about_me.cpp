@@ -4,11 +4,14 @@
 
 #include "Resources/ResourceInit.h"
 #include "core/QApi.h"
+#include "platform/UpdaterHandoff.h"
 #include "ui/AboutMe.h"
+#include "ui/LauncherUpdate.h"
 #include "ui/MorvuSDKKFWinApp.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace mwtest;
 using namespace wintest;
@@ -17,6 +20,7 @@ class TestAboutMe : public QObject
 {
     Q_OBJECT
 
+    DemoService m_service;
     QTemporaryDir m_dir;
     std::unique_ptr<BrowserStandIn> m_browser;
 
@@ -35,9 +39,10 @@ private slots:
     {
         resources::init();
         QVERIFY(m_dir.isValid());
-        // Nothing listens at this address: the links are only handed to the browser stand-in.
+        // The service answers the version check; the links are only handed to the browser stand-in.
+        QVERIFY2(m_service.start(), "the demo service did not start");
         QVERIFY(
-            writeConfig(m_dir.path(), QStringLiteral("http://127.0.0.1:9"),
+            writeConfig(m_dir.path(), m_service.apiHost(),
                         QStringLiteral("\"productCode\": \"pc42\", \"website\": \"http://site.test/home\"")));
         useApplicationDir(m_dir.path());
         QCOMPARE(QApi::instance()->productCode, QStringLiteral("pc42"));
@@ -68,13 +73,108 @@ private slots:
         QVERIFY(!tips->isVisible());
         about.findChild<QPushButton *>(QStringLiteral("checkVersion"))->click();
         QVERIFY(tips->isVisible());
-        QCOMPARE(tips->text(), QStringLiteral("isLastest"));
-        QVERIFY(m_browser->opened.isEmpty()); // the check asks nobody
+        QTRY_VERIFY(tips->text() != QLatin1String("checkingVersion"));
 
         about.findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
         QVERIFY(!about.isVisible());
         about.show();
         QVERIFY(tips->isVisible()); // shown once, it stays
+    }
+
+    // The check asks the operator's catalogue for the current launcher build: "up to date" only when it
+    // is not newer; a newer build is asked for (the main window fetches it) and announced.
+    void checkVersion_data()
+    {
+        QTest::addColumn<QByteArray>("service");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<bool>("fetch");
+        QTest::newRow("same version")
+            << QByteArray("{\"launcherVersionNo\": \"114\"}") << "isLastest" << false;
+        QTest::newRow("older version")
+            << QByteArray("{\"launcherVersionNo\": \"99\"}") << "isLastest" << false;
+        QTest::newRow("newer build") << QByteArray() << "newVersionDownloading" << true;
+        QTest::newRow("service fails")
+            << QByteArray("{\"status\": 500, \"pathPrefix\": \"/api/\"}") << "checkVersionFailed" << false;
+    }
+
+    void checkVersion()
+    {
+        QFETCH(QByteArray, service);
+        QFETCH(QString, tip);
+        QFETCH(bool, fetch);
+        QVERIFY(m_service.control("{\"reset\": true}"));
+        if (!service.isEmpty())
+            QVERIFY(m_service.control(service));
+        const QJsonObject launcher = getJson(m_service.apiHost() + QStringLiteral("/api/catalogue"))
+                                         .value(QStringLiteral("launcher"))
+                                         .toObject();
+
+        AboutMe about;
+        about.show();
+        QSignalSpy found(&about, &AboutMe::launcherUpdateFound);
+        auto *tips = about.findChild<QLabel *>(QStringLiteral("versionTips"));
+        about.findChild<QPushButton *>(QStringLiteral("checkVersion"))->click();
+        QCOMPARE(tips->text(), QStringLiteral("checkingVersion"));
+        QTRY_COMPARE_WITH_TIMEOUT(tips->text(), tip, 20000);
+        QCOMPARE(found.count(), fetch ? 1 : 0);
+        if (fetch) {
+            QCOMPARE(found.at(0).at(0).toString(), launcher.value(QStringLiteral("url")).toString());
+            QCOMPARE(found.at(0).at(1).toString(), launcher.value(QStringLiteral("md5")).toString());
+        }
+    }
+
+    // What a catalogue says about the launcher build, compared with this program's version 114.
+    void catalogueAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("catalogue");
+        QTest::addColumn<int>("answer");
+        const auto newer = int(LauncherVersionCheck::Answer::NewerBuild);
+        const auto upToDate = int(LauncherVersionCheck::Answer::UpToDate);
+        const auto failed = int(LauncherVersionCheck::Answer::Failed);
+        const QByteArray build = "\"url\": \"http://h/l\", \"md5\": \"0123456789abcdef0123456789abcdef\"";
+        QTest::newRow("newer") << QByteArray("{\"launcher\": {\"versionNo\": \"115\", " + build + "}}")
+                               << newer;
+        QTest::newRow("same") << QByteArray("{\"launcher\": {\"versionNo\": \"114\", " + build + "}}")
+                              << upToDate;
+        QTest::newRow("older") << QByteArray("{\"launcher\": {\"versionNo\": \"9\"}}") << upToDate;
+        QTest::newRow("newer without address")
+            << QByteArray("{\"launcher\": {\"versionNo\": \"200\"}}") << failed;
+        QTest::newRow("version not a number")
+            << QByteArray("{\"launcher\": {\"versionNo\": \"1.1.5\", " + build + "}}") << failed;
+        QTest::newRow("version as a number")
+            << QByteArray("{\"launcher\": {\"versionNo\": 115, " + build + "}}") << newer;
+        QTest::newRow("no launcher entry") << QByteArray("{\"games\": []}") << failed;
+        QTest::newRow("launcher null") << QByteArray("{\"launcher\": null}") << failed;
+        QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << failed;
+    }
+
+    void catalogueAnswers()
+    {
+        QFETCH(QByteArray, catalogue);
+        QFETCH(int, answer);
+        LauncherVersionCheck::Build build;
+        QCOMPARE(int(LauncherVersionCheck::answerFor(catalogue, 114, &build)), answer);
+        if (answer == int(LauncherVersionCheck::Answer::NewerBuild)) {
+            QCOMPARE(build.versionNo, 115);
+            QCOMPARE(build.url, QStringLiteral("http://h/l"));
+        }
+    }
+
+    // From the main window a newer build found by the check is fetched like the storefront's "updateMainexe".
+    void newerBuildIsFetchedByTheMainWindow()
+    {
+        QVERIFY(m_service.control("{\"reset\": true, \"throttle\": 1000000}"));
+        {
+            MorvuSDKKFWinApp window;
+            window.openAbountMe();
+            QCOMPARE(aboutWindows().size(), 1);
+            aboutWindows().first()->findChild<QPushButton *>(QStringLiteral("checkVersion"))->click();
+            QTRY_VERIFY_WITH_TIMEOUT(window.findChild<LauncherUpdate *>() &&
+                                         window.findChild<LauncherUpdate *>()->isRunning(),
+                                     20000);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_service.control("{\"reset\": true}"));
     }
 
     // Each link opens its page in the browser, the product code included as it is, even when empty.
@@ -83,7 +183,7 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("productCode");
         QTest::addColumn<QString>("address");
-        const QString agreement = QStringLiteral("http://127.0.0.1:9//agreement/show/type/");
+        const QString agreement = m_service.apiHost() + QStringLiteral("//agreement/show/type/");
         QTest::newRow("web site") << "linkButton1"
                                   << "pc42"
                                   << "http://site.test/home";

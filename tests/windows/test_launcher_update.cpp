@@ -36,6 +36,13 @@ class TestLauncherUpdate : public QObject
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
+    // The waiting build and the record of its verified MD5.
+    static QStringList waitingBuildFiles()
+    {
+        return {QFileInfo(platform::waitingLauncherPath()).fileName(),
+                QFileInfo(platform::waitingLauncherMd5Path()).fileName()};
+    }
+
     static QString md5Of(const QString &path) { return tasks::fileMd5Hex(path).toLower(); }
 
     // Sends "updateMainexe" as the storefront does; the download helper exists afterwards.
@@ -79,9 +86,12 @@ private slots:
                                          .toObject();
         m_url = launcher.value(QStringLiteral("url")).toString();
         m_md5 = launcher.value(QStringLiteral("md5")).toString().toLower();
-        // The service serves "/download/<name>" from "files/<name>" of its data directory.
-        m_buildFile = QStringLiteral(LAUNCHER_BINARY_DIR "/demo-data/files/") +
-                      QUrl(m_url).path().section(QLatin1Char('/'), 2);
+        // The service offers the launcher build one version higher that this build tree makes.
+        m_buildFile =
+            QJsonDocument::fromJson(contentOf(QStringLiteral(LAUNCHER_BINARY_DIR "/app/launcher-next.json")))
+                .object()
+                .value(QStringLiteral("program"))
+                .toString();
         QVERIFY(!m_url.isEmpty());
         QCOMPARE(m_md5.size(), 32);
         QCOMPARE(md5Of(m_buildFile), m_md5);
@@ -163,8 +173,10 @@ private slots:
         QVERIFY(!update->isRunning());
 
         if (ready) {
-            QCOMPARE(updateDirEntries(), QStringList{QFileInfo(platform::waitingLauncherPath()).fileName()});
+            QCOMPARE(updateDirEntries(), waitingBuildFiles());
             QCOMPARE(md5Of(platform::waitingLauncherPath()), m_md5);
+            // The updater checks the build against the MD5 verified here.
+            QCOMPARE(platform::readMd5Record(platform::waitingLauncherMd5Path()), m_md5);
             QVERIFY(QFileInfo(platform::waitingLauncherPath()).isExecutable());
             QVERIFY(failures.lines().isEmpty());
         } else {
@@ -219,6 +231,47 @@ private slots:
         QVERIFY(!servedPaths(m_service.apiHost()).contains(QUrl(m_url).path()));
         QCOMPARE(QFileInfo(platform::waitingLauncherPath()).lastModified(), written);
         QCOMPARE(md5Of(platform::waitingLauncherPath()), m_md5);
+        QCOMPARE(platform::readMd5Record(platform::waitingLauncherMd5Path()), m_md5);
+    }
+
+    // A build handed to the updater once (still waiting, or rolled back) is not fetched again.
+    void buildTriedOnceIsNotFetchedAgain()
+    {
+        QVERIFY(platform::writeMd5Record(platform::handedOverMd5Path(), m_md5));
+        LogRecorder refusals(QtWarningMsg, QStringLiteral("launcher update"));
+        LauncherUpdate *update = requestUpdate(m_url, m_md5.toUpper());
+        QVERIFY(update);
+        QVERIFY(!update->isRunning());
+        QCOMPARE(refusals.lines().size(), 1);
+        QTest::qWait(300);
+        QVERIFY(servedPaths(m_service.apiHost()).isEmpty());
+        QVERIFY(!QFileInfo::exists(platform::waitingLauncherPath()));
+    }
+
+    // An installed program belongs to the package manager: one log line, nothing fetched.
+    void installedProgramIsNotUpdated()
+    {
+        QTemporaryDir installed;
+        QVERIFY(installed.isValid());
+        QVERIFY(writeConfig(installed.path(), m_service.apiHost()));
+        QVERIFY(QFile::setPermissions(installed.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                            QFileDevice::ReadOther | QFileDevice::ExeOther));
+        platform::setApplicationDir(installed.path());
+        const bool portable = platform::isPortableLayout();
+        if (!portable) {
+            LogRecorder skipped(QtDebugMsg, QStringLiteral("launcher update"));
+            LauncherUpdate *update = requestUpdate(m_url, m_md5);
+            QVERIFY(update && !update->isRunning());
+            QCOMPARE(skipped.lines().size(), 1);
+            QTest::qWait(300);
+            QVERIFY(servedPaths(m_service.apiHost()).isEmpty());
+            QVERIFY(!QFileInfo::exists(platform::waitingLauncherPath()));
+        }
+        platform::setApplicationDir(m_dir.path());
+        QFile::setPermissions(installed.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (portable)
+            QSKIP("this user may write into any folder, so no folder counts as installed");
     }
 
     // A request the launcher cannot check or should not fetch starts nothing and changes nothing.
@@ -273,47 +326,10 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 30000);
         QCOMPARE(finished.at(1).at(0).toBool(), true);
-        QCOMPARE(updateDirEntries(), QStringList{QFileInfo(platform::waitingLauncherPath()).fileName()});
+        QCOMPARE(updateDirEntries(), waitingBuildFiles());
         QCOMPARE(md5Of(platform::waitingLauncherPath()), m_md5);
         QCOMPARE(servedPaths(m_service.apiHost()).count(QUrl(m_url).path()), 2);
     }
-
-#ifdef LAUNCHER_EXECUTABLE
-    // After a good download the next start of the launcher starts the updater and ends with -1.
-    void nextStartHandsOverToTheUpdater()
-    {
-        LauncherUpdate *update = requestUpdate(m_url, m_md5);
-        QVERIFY(update);
-        QSignalSpy finished(update, &LauncherUpdate::finished);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
-        QVERIFY(finished.at(0).at(0).toBool());
-
-        QTemporaryDir workDir;
-        QVERIFY(workDir.isValid());
-        const QString marker = workDir.filePath(QStringLiteral("updater-ran"));
-        QFile updater(workDir.filePath(QFileInfo(platform::updaterProgramPath()).fileName()));
-        QVERIFY(updater.open(QIODevice::WriteOnly));
-        updater.write("#!/bin/sh\necho \"started in $PWD with $# arguments\" > updater-ran\n");
-        updater.close();
-        QVERIFY(updater.setPermissions(updater.permissions() | QFileDevice::ExeOwner));
-
-        QProcess launcher;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LAUNCHER_APP_DIR"), m_dir.path());
-        launcher.setProcessEnvironment(environment);
-        launcher.setWorkingDirectory(workDir.path());
-        launcher.start(QStringLiteral(LAUNCHER_EXECUTABLE), QStringList());
-        QVERIFY(launcher.waitForFinished(60000));
-        QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(launcher.exitCode(), 255); // -1
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(marker).size() > 0, 10000);
-        QCOMPARE(contentOf(marker).trimmed(), QByteArray("started in ") +
-                                                  QFile::encodeName(QDir(workDir.path()).canonicalPath()) +
-                                                  QByteArray(" with 0 arguments"));
-        // The waiting build stays for the updater.
-        QCOMPARE(md5Of(platform::waitingLauncherPath()), m_md5);
-    }
-#endif
 };
 
 QTEST_MAIN(TestLauncherUpdate)

@@ -16,6 +16,22 @@
         <translation>This is the latest version</translation>
     </message>
     <message>
+        <source>checkingVersion</source>
+        <translation>Checking for updates…</translation>
+    </message>
+    <message>
+        <source>newVersionDownloading</source>
+        <translation>Version %1 found: downloading, it is installed at the next start</translation>
+    </message>
+    <message>
+        <source>newVersionFromPackageManager</source>
+        <translation>Version %1 is available: update it with your package manager</translation>
+    </message>
+    <message>
+        <source>checkVersionFailed</source>
+        <translation>Cannot check for updates, please try again later</translation>
+    </message>
+    <message>
         <source>toWebsite</source>
         <translation>Website</translation>
     </message>

@@ -16,6 +16,22 @@
         <translation>已是最新版本</translation>
     </message>
     <message>
+        <source>checkingVersion</source>
+        <translation>正在检查更新…</translation>
+    </message>
+    <message>
+        <source>newVersionDownloading</source>
+        <translation>发现新版本 %1，正在下载，下次启动时安装</translation>
+    </message>
+    <message>
+        <source>newVersionFromPackageManager</source>
+        <translation>发现新版本 %1，请通过系统的软件包管理器更新</translation>
+    </message>
+    <message>
+        <source>checkVersionFailed</source>
+        <translation>无法检查更新，请稍后再试</translation>
+    </message>
+    <message>
         <source>toWebsite</source>
         <translation>官方网站</translation>
     </message>

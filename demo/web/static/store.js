@@ -749,7 +749,10 @@
         var delay = Number(BOOT.hideWaitDelayMs || 0);
         if (!hideWaitSent && delay >= 0) {
             hideWaitSent = true;
-            setTimeout(function () { sendAction('hideWait', {}); }, delay);
+            setTimeout(function () {
+                sendAction('hideWait', {});
+                if (BOOT.offerLauncherUpdate) { selfUpdate(); }
+            }, delay);
         }
     });
 
