@@ -70,12 +70,13 @@ set(CPACK_PACKAGE_NAME ${LAUNCHER_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "game launcher for the operator's storefront")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "game launcher for the operator's storefront
- Shows the game operator's storefront, game library and download list,
- downloads game packages with resume, unpacks and updates them, starts the
- games with the player's login and opens browser games in their own window.")
+# The synopsis comes from the summary above; this is the extended description only.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Shows the game operator's storefront, game library and download list,
+downloads game packages with resume, unpacks and updates them, starts the
+games with the player's login and opens browser games in their own window.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "morvupcbox maintainers <maintainers@morvu.example>")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Not "games": that section is for packages with programs in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://morvu.example/morvupcbox")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -61,7 +61,7 @@ class PackageTest(unittest.TestCase):
         return os.path.join(self.root, relative)
 
     def test_lintian_and_validators(self):
-        lint = subprocess.run(["lintian", "--fail-on", "error", "--no-tag-display-limit", self.deb],
+        lint = subprocess.run(["lintian", "--fail-on", "error", "--tag-display-limit", "0", self.deb],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         print(lint.stdout, file=sys.stderr)
         self.assertEqual(lint.returncode, 0, lint.stdout)
