@@ -18,7 +18,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
@@ -34,12 +33,10 @@ QIcon trayIconImage()
     return QIcon(QString::fromLatin1(TrayIconPath));
 }
 
-// The off phase of the blinking: an empty, transparent icon.
+// The off phase of the blinking: the empty icon (nothing shows in the tray).
 QIcon blinkOffImage()
 {
-    QPixmap blank(32, 32);
-    blank.fill(Qt::transparent);
-    return QIcon(blank);
+    return QIcon();
 }
 
 // The window's one helper of a kind, created on first use.
