@@ -9,6 +9,7 @@
 #include "ui/MorvuSDKKFWinApp.h"
 #include "ui/NativeMessage.h"
 #include "ui/WebEngineSwitches.h"
+#include "ui/StartupFlow.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -63,8 +64,12 @@ int main(int argc, char *argv[])
         }
     }
 
-    QApplication::setWindowIcon(QIcon(QStringLiteral("icon.ico")));
+    // The icon is compiled in, so it shows whatever folder the launcher was started from; the desktop
+    // file name ties the windows to the menu entry and its themed icon.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("morvupcbox"));
     installLogHandler();
+    qDebug() << "window icon sizes" << QApplication::windowIcon().availableSizes();
 
     // A launcher build downloaded by the self-update waits: the updater installs it.
     if (platform::UpdaterHandoff::forThisProcess().run() == platform::UpdaterHandoff::Result::HandedOver)
@@ -73,18 +78,14 @@ int main(int argc, char *argv[])
     const QMap<QString, QString> login = readSavedLogin();
     JavascriptCallback::setLoginOpener(&MorvuSDKKFWinApp::openForEmbeddedLogin);
 
-    auto *window = new MorvuSDKKFWinApp;
-    if (guard)
-        QObject::connect(guard.get(), &platform::SingleInstance::activationRequested, window,
-                         &MorvuSDKKFWinApp::activateFromSecondCopy);
-    const QString uid = login.value(QStringLiteral("uid"));
-    const QString token = login.value(QStringLiteral("token"));
-    if (!uid.isEmpty() && !token.isEmpty())
-        window->loadMainPage(uid, token);
-    else
-        window->loadMainPage(QString(), QString());
-    window->show();
+    StartupFlow flow;
+    if (guard) {
+        QObject::connect(guard.get(), &platform::SingleInstance::activationRequested, &flow, [&flow] {
+            if (MorvuSDKKFWinApp *window = flow.mainWindow())
+                window->activateFromSecondCopy();
+        });
+    }
+    flow.begin(login.value(QStringLiteral("uid")), login.value(QStringLiteral("token")));
     const int result = QApplication::exec();
-    delete window;
     return result;
 }

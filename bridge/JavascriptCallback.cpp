@@ -3,6 +3,7 @@
 #include "bridge/ActionEnvelope.h"
 #include "core/QApi.h"
 #include "credentials/SavedLogin.h"
+#include "platform/ApplicationDir.h"
 #include "platform/Autostart.h"
 #include "platform/gui/WindowSystem.h"
 
@@ -105,7 +106,8 @@ void JavascriptCallback::handleOpenUrl(const QString &url)
 void JavascriptCallback::handleChangeAutoLauch(int status)
 {
     const QString name = QCoreApplication::applicationName();
-    const QString program = QCoreApplication::applicationFilePath();
-    if (!platform::setAutostart(name, program, status == 1))
+    // The same command and folder as the desktop's menu entry, whatever folder this copy was started in.
+    const QString program = platform::launcherCommand();
+    if (!platform::setAutostart(name, program, status == 1, platform::applicationDir()))
         qDebug() << "autostart entry not changed" << name;
 }

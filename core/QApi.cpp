@@ -20,7 +20,7 @@
 
 namespace {
 
-const char *const settingsFileName = "/Data/conf/35967744223239575160075770677918";
+const char *const settingsFileName = "/conf/35967744223239575160075770677918";
 const char *const requiredSettingKeys[] = {"useSound", "showAfterCloseGame", "downloadLimit",
                                            "laucherAppAfter", "closeAction"};
 const char *const loadedSettingKeys[] = {"useSound",          "autoLauch",   "showAfterCloseGame",
@@ -117,19 +117,23 @@ struct QApi::Loaded
 
 QApi *QApi::instance()
 {
-    static QApi *const api = new QApi(platform::applicationDir());
+    static QApi *const api = new QApi(platform::applicationDir(), platform::dataDir());
     return api;
 }
 
-QApi::QApi(const QString &appDir, QObject *parent) : QApi(Loaded::read(appDir), appDir, parent) {}
+QApi::QApi(const QString &appDir, QObject *parent) : QApi(appDir, appDir + QStringLiteral("/Data"), parent) {}
 
-QApi::QApi(const Loaded &loaded, const QString &appDir, QObject *parent)
+QApi::QApi(const QString &appDir, const QString &dataDir, QObject *parent)
+    : QApi(Loaded::read(appDir), appDir, dataDir, parent)
+{}
+
+QApi::QApi(const Loaded &loaded, const QString &appDir, const QString &dataDir, QObject *parent)
     : QObject(parent), productCode(loaded.productCode), channelCode(loaded.channelCode),
       appName(loaded.appName), website(loaded.website), lang(loaded.lang), paySite(loaded.paySite),
       fixLocalpath(loaded.fixLocalpath), openId(loaded.openId), loginParams(loaded.loginParams),
       mustLogin(loaded.mustLogin), oversea(loaded.oversea), theme(loaded.theme), single(loaded.single),
       agreementUrl(loaded.agreementUrl), privacyUrl(loaded.privacyUrl), license(loaded.license),
-      useHidiffz(loaded.useHidiffz), m_appDir(appDir), m_apiHost(loaded.apiHost),
+      useHidiffz(loaded.useHidiffz), m_appDir(appDir), m_dataDir(dataDir), m_apiHost(loaded.apiHost),
       m_gameProcess(loaded.gameProcess)
 {
     replaceSystemConf(loadSystemConf());
@@ -188,7 +192,7 @@ QString QApi::installPath(const QString &productId) const
     const QString selected = userSelectInstallPath();
     if (!selected.isEmpty())
         return selected;
-    return m_appDir + QStringLiteral("/Data/download/games/") + productId + QStringLiteral("/install/");
+    return m_dataDir + QStringLiteral("/download/games/") + productId + QStringLiteral("/install/");
 }
 
 QString QApi::versionDataDir(const QString &installDir) const
@@ -199,7 +203,7 @@ QString QApi::versionDataDir(const QString &installDir) const
     QString dir = installDir;
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
         dir.chop(1);
-    const QString gamesDir = m_appDir + QStringLiteral("/Data/download/games/");
+    const QString gamesDir = m_dataDir + QStringLiteral("/download/games/");
     const QString installSuffix = QStringLiteral("/install");
     if (dir.startsWith(gamesDir) && dir.endsWith(installSuffix))
         dir.chop(installSuffix.size());
@@ -225,9 +229,14 @@ QString QApi::appDir() const
     return m_appDir;
 }
 
+QString QApi::dataDir() const
+{
+    return m_dataDir;
+}
+
 QString QApi::systemConfFile() const
 {
-    return m_appDir + QLatin1String(settingsFileName);
+    return m_dataDir + QLatin1String(settingsFileName);
 }
 
 QMap<QString, QString> QApi::loadSystemConf() const

@@ -24,9 +24,11 @@ public:
     // and never destroyed.
     static QApi *instance();
 
-    // An independent object that reads its files from appDir and keeps its settings there. instance() uses
-    // it with the application directory; tests use it with a temporary directory.
+    // An independent object that reads "config" and "channel_id.txt" from appDir and keeps its settings and
+    // games in dataDir (conf/, download/games/). instance() uses platform::applicationDir() and
+    // platform::dataDir(); tests use temporary directories. Without dataDir it is appDir + "/Data".
     explicit QApi(const QString &appDir, QObject *parent = nullptr);
+    QApi(const QString &appDir, const QString &dataDir, QObject *parent = nullptr);
     ~QApi() override;
 
     // The API host as stored: the "config" value with one "/" appended, or "" when there is none.
@@ -42,7 +44,7 @@ public:
     void killGameProcesses() const;
 
     // The install directory of a game: the user-selected directory when one is set and decodable,
-    // otherwise appDir + "/Data/download/games/" + productId + "/install/"; "" for a text that is not a valid
+    // otherwise dataDir + "/download/games/" + productId + "/install/"; "" for a text that is not a valid
     // product id.
     QString installPath(const QString &productId) const;
     // The decoded "userSelectInstallPath" setting, or "" when it is unset or cannot be decoded.
@@ -56,6 +58,8 @@ public:
 
     // The application directory this object reads from.
     QString appDir() const;
+    // The data folder it keeps its files in.
+    QString dataDir() const;
     QString systemConfFile() const;
 
     // Settings store.
@@ -98,7 +102,7 @@ signals:
 
 private:
     struct Loaded;
-    QApi(const Loaded &loaded, const QString &appDir, QObject *parent);
+    QApi(const Loaded &loaded, const QString &appDir, const QString &dataDir, QObject *parent);
 
     bool writeSystemConfFile(const QString &json) const;
     // Validates, writes and reloads with m_saveMutex held; returns whether the text was valid.
@@ -106,6 +110,7 @@ private:
     void replaceSystemConf(const QMap<QString, QString> &conf);
 
     const QString m_appDir;
+    const QString m_dataDir;
     const QString m_apiHost;
     const QStringList m_gameProcess;
 

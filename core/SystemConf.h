@@ -24,7 +24,7 @@ QString decodeInstallPath(const QString &value, bool *ok = nullptr);
 
 } // namespace systemconf
 
-// Writes "width,height" to the window size file in the application directory's "Data/conf" (created when
+// Writes "width,height" to the window size file in platform::dataDir() + "/conf" (created when
 // missing), replacing its content. Returns whether the file was written.
 bool saveWindowSize(int width, int height);
 // Path of the window size file.

@@ -20,10 +20,14 @@ DEFAULTS = {
     "offerLauncherUpdate": False,
     # Sign-in by QR code: the code counts as scanned at this poll; 0: never.
     "qrConfirmAfterPolls": 3,
+    # Login check (/app/checkLogin): milliseconds before it answers; -1 never answers (an offline service).
+    "checkLoginDelayMs": 0,
+    # The storefront asks for this game's download ("downGame") once its bridge is ready; "": off.
+    "autoDownload": "",
 }
 
 _INT_KEYS = ("status", "statusTimes", "dropAfter", "dropTimes", "throttle", "hideWaitDelayMs",
-             "qrConfirmAfterPolls")
+             "qrConfirmAfterPolls", "checkLoginDelayMs")
 MAX_LOG = 2000
 
 

@@ -18,6 +18,7 @@ import signal
 import ssl
 import sys
 import threading
+import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -324,6 +325,7 @@ def storefront(handler, query, signed_in_variant=False):
         "catalogue": svc.catalogue.as_json(svc.base),
         "hideWaitDelayMs": svc.faults.value("hideWaitDelayMs"),
         "offerLauncherUpdate": svc.faults.value("offerLauncherUpdate"),
+        "autoDownload": svc.faults.value("autoDownload"),
         "stub": _first(query, "stub") == "1",
     }
     stub = '<script src="/static/stub-bridge.js"></script>' if boot["stub"] else ""
@@ -473,8 +475,15 @@ def qr_check(handler, query):
         handler.send_json({"status": True, "code": 200, "msg": "登录成功", "data": _login_data(svc, user, session)})
 
 
+# How long a login check that never answers holds its connection.
+CHECK_LOGIN_SILENCE_S = 120
+
+
 def check_login(handler, query):
     svc = handler.service
+    delay = svc.faults.value("checkLoginDelayMs")
+    if delay:
+        time.sleep(CHECK_LOGIN_SILENCE_S if delay < 0 else delay / 1000.0)
     user, session = svc.accounts.user_for_token(_first(query, "authToken") or _first(query, "token"))
     if user is None:
         handler.send_json({"status": False, "msg": "登录已失效", "data": {}})

@@ -43,9 +43,26 @@ void setApplicationDir(const QString &dir)
     overrideDir = dir.isEmpty() ? QString() : withoutTrailingSlash(QDir::cleanPath(QDir(dir).absolutePath()));
 }
 
+QString installedLayoutMarker()
+{
+    return QStringLiteral("installed-layout");
+}
+
 bool isPortableLayout()
 {
-    return QFileInfo(applicationDir()).isWritable();
+    const QString dir = applicationDir();
+    if (QFileInfo::exists(dir + QLatin1Char('/') + installedLayoutMarker()))
+        return false;
+    return QFileInfo(dir).isWritable();
+}
+
+QString launcherCommand()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    if (isPortableLayout())
+        return program;
+    const QFileInfo command(applicationDir() + QStringLiteral("/../../bin/") + QFileInfo(program).fileName());
+    return command.isExecutable() ? QDir::cleanPath(command.absoluteFilePath()) : program;
 }
 
 QString dataDir()

@@ -53,6 +53,13 @@ QString singleLine(QString text)
     return text;
 }
 
+// A plain string value of a desktop entry: backslashes escaped, on one line.
+QString stringValue(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return singleLine(text);
+}
+
 } // namespace
 
 QString autostartEntryPath(const QString &name)
@@ -60,7 +67,7 @@ QString autostartEntryPath(const QString &name)
     return autostartDir() + QLatin1Char('/') + entryName(name) + QStringLiteral(".desktop");
 }
 
-bool setAutostart(const QString &name, const QString &program, bool enabled)
+bool setAutostart(const QString &name, const QString &program, bool enabled, const QString &workingDirectory)
 {
     const QString path = autostartEntryPath(name);
     if (!enabled)
@@ -68,12 +75,16 @@ bool setAutostart(const QString &name, const QString &program, bool enabled)
 
     if (!QDir().mkpath(autostartDir()))
         return false;
-    const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                         "Type=Application\n"
-                                         "Name=") +
-                          singleLine(name) + QStringLiteral("\nExec=") + singleLine(execQuoted(program)) +
-                          QStringLiteral("\nTerminal=false\n"
-                                         "X-GNOME-Autostart-enabled=true\n");
+    QString entry = QStringLiteral("[Desktop Entry]\n"
+                                   "Type=Application\n"
+                                   "Name=") +
+                    singleLine(name) + QStringLiteral("\nExec=") + singleLine(execQuoted(program)) +
+                    QStringLiteral("\nTerminal=false\n"
+                                   "X-GNOME-Autostart-enabled=true\n");
+    // Started at login the working directory would be the home folder; the launcher's own folder is the
+    // one its menu entry gives.
+    if (!workingDirectory.isEmpty())
+        entry += QStringLiteral("Path=") + stringValue(workingDirectory) + QLatin1Char('\n');
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

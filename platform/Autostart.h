@@ -10,9 +10,10 @@ namespace platform {
 // The entry file for name: autostart directory + "/" + name + ".desktop".
 QString autostartEntryPath(const QString &name);
 
-// Writes (enabled) or removes (disabled) the entry that starts program at login. Returns whether the
-// entry is now as asked.
-bool setAutostart(const QString &name, const QString &program, bool enabled);
+// Writes (enabled) or removes (disabled) the entry that starts program at login, in workingDirectory
+// when one is given. Returns whether the entry is now as asked.
+bool setAutostart(const QString &name, const QString &program, bool enabled,
+                  const QString &workingDirectory = QString());
 
 // True when an entry for name exists.
 bool isAutostartEnabled(const QString &name);

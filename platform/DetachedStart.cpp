@@ -1,5 +1,6 @@
 #include "platform/DetachedStart.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -18,6 +19,15 @@ bool startDetached(const QString &program, const QStringList &arguments, const Q
     process.setWorkingDirectory(workingDirectory);
     process.setStandardInputFile(QProcess::nullDevice());
     return process.startDetached(pid);
+}
+
+bool makeOwnerExecutable(const QString &program)
+{
+    QFile file(program);
+    const QFileDevice::Permissions permissions = file.permissions();
+    if (permissions & QFileDevice::ExeOwner)
+        return true;
+    return QFileInfo(program).isFile() && file.setPermissions(permissions | QFileDevice::ExeOwner);
 }
 
 } // namespace platform

@@ -12,4 +12,8 @@ namespace platform {
 bool startDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
                    qint64 *pid = nullptr);
 
+// Gives a program file the execute bit for its owner when it has none (a program unpacked from an archive
+// made on another system often lacks it). Returns whether the owner may now execute it.
+bool makeOwnerExecutable(const QString &program);
+
 } // namespace platform

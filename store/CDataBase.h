@@ -8,7 +8,7 @@
 #include <QString>
 #include <QVariantList>
 
-// One named Qt SQL connection to the launcher's SQLite file, applicationDir + "/Data/db/download.db".
+// One named Qt SQL connection to the launcher's SQLite file, platform::dataDir() + "/db/download.db".
 // It runs statements and builds parameterised inserts and updates from a column -> value map. It takes no
 // lock: its owner serialises every use, and a connection is used only on the thread that created it.
 class CDataBase : public QObject
@@ -17,7 +17,7 @@ class CDataBase : public QObject
     Q_DISABLE_COPY(CDataBase)
 
 public:
-    // Creates the "Data/db" directory when missing and opens databaseFile() under connectionName. A file
+    // Creates the "db" directory when missing and opens databaseFile() under connectionName. A file
     // that cannot be opened leaves the object in place: isOpen() is false and every statement fails.
     explicit CDataBase(const QString &connectionName, QObject *parent = nullptr);
     // The same on another file (its directory is created when missing).
@@ -25,7 +25,7 @@ public:
     // Closes the handle and removes the connection from Qt.
     ~CDataBase() override;
 
-    // The launcher's database file: applicationDir + "/Data/db/download.db".
+    // The launcher's database file: platform::dataDir() + "/db/download.db".
     static QString databaseFile();
 
     QString connectionName() const;

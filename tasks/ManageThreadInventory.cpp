@@ -43,8 +43,7 @@ void ManageThread::manageThreadStartApp(QString productId, QString startcmd, QSt
     Q_UNUSED(platform)
     notice(productId, tasks::Installed, tip(tasks::tips::Starting), QStringLiteral("100"), QString(), true,
            QString());
-    if (!startcmd.contains(QLatin1String("exe")))
-        return;
+    // A start command names its program whatever the program is called: no ".exe" rule on this system.
     startcmd.replace(tasks::appPathPlaceholder(), installDirFor(productId));
     if (startcmd.contains(QLatin1String("FILENAME"))) {
         const QString savePath = m_store->getTask(productId).value(QStringLiteral("savePath"));
@@ -61,6 +60,7 @@ void ManageThread::manageThreadStartApp(QString productId, QString startcmd, QSt
     const QString workingDir = QFileInfo(startcmd).absolutePath();
     notice(productId, tasks::Installed, tip(tasks::tips::Starting), QStringLiteral("100"), QString(), false,
            QString());
+    platform::makeOwnerExecutable(startcmd);
     if (!platform::startDetached(startcmd, arguments, workingDir)) {
         qDebug() << "game did not start:" << startcmd;
         notice(productId, tasks::Installed, tip(tasks::tips::StartFailed), QStringLiteral("100"), QString(),

@@ -3,10 +3,10 @@
 #include <QDateTime>
 #include <QString>
 
-// Where a game's files live below the application directory, and the placeholders of task commands.
+// Where a game's files live in the data folder (platform::dataDir()), and the placeholders of task commands.
 //
-//   Data/download/games/<productId>/          product directory: packages, patch outputs, version.data
-//   Data/download/games/<productId>/install   default install directory
+//   download/games/<productId>/          product directory: packages, patch outputs, version.data
+//   download/games/<productId>/install   default install directory
 //
 // A text that is not a valid product id (core/ProductId.h) has no directory: the functions below answer ""
 // (or false) for it instead of pointing anywhere else.
@@ -26,7 +26,7 @@ inline QString fileNamePlaceholder()
 // True when productId can name a directory of its own: isValidProductId().
 bool isSafeProductId(const QString &productId);
 
-// applicationDir + "/Data/download/games/" + productId, or "" for an unsafe id.
+// platform::dataDir() + "/download/games/" + productId, or "" for an unsafe id.
 QString productDir(const QString &productId);
 
 // The user-selected install directory when the setting holds one, else productDir + "/install".

@@ -8,7 +8,6 @@
 #include "ui/MorvuSDKKFWinApp.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QNetworkReply>
@@ -130,14 +129,13 @@ void LoginWait::Api_loadWorkspace(QNetworkReply *reply)
     window->setWindowOpacity(0.0);
     window->show();
     connect(window, &MorvuSDKKFWinApp::mainPageLoaded, this, &LoginWait::slots_mainPageLoaded);
+    emit workspaceOpened(window);
 }
 
 void LoginWait::showLoginPage()
 {
-    // A cache file beside the saved login of older versions; removed when present.
-    const QString stale = savedLoginPath() + QStringLiteral("/Data/cache");
-    if (QFile::exists(stale))
-        QFile::remove(stale);
+    // The service rejected the login: it must not be offered again at the next start.
+    clearSavedLogin();
     hide();
     auto *page = new LoginPage;
     page->resetPage();

@@ -2,6 +2,7 @@
 
 #include "ui/FormBaseUi.h"
 
+class MorvuSDKKFWinApp;
 class QLabel;
 class QNetworkReply;
 class QTimer;
@@ -25,8 +26,13 @@ public slots:
     void playLoading();
     void waitPageUpdateProgress(int rate);
     void slots_mainPageLoaded();
-    // The answer of a login check: a valid login opens the storefront, anything else the login page.
+    // The answer of a login check: a valid login opens the storefront, anything else clears the saved
+    // login and opens the login page.
     void Api_loadWorkspace(QNetworkReply *reply);
+
+signals:
+    // A valid login check opened this main window (created without parent).
+    void workspaceOpened(MorvuSDKKFWinApp *window);
 
 private:
     void showFrame();

@@ -121,7 +121,7 @@ void MorvuSDKKFWinApp::buildForm()
     font.setFamily(QStringLiteral("Microsoft YaHei"));
     setFont(font);
     QIcon icon;
-    icon.addFile(QStringLiteral("icon.ico"), QSize(), QIcon::Normal, QIcon::Off);
+    icon.addFile(QStringLiteral(":/images/icon.ico"), QSize(), QIcon::Normal, QIcon::Off);
     setWindowIcon(icon);
     setStyleSheet(QStringLiteral("QMainWindow#MorvuSDKKFWinAppClass{\n\tborder-radius:6px\n}"));
     setWindowTitle(QCoreApplication::translate("MorvuSDKKFWinAppClass", "appName"));
@@ -532,7 +532,7 @@ void MorvuSDKKFWinApp::closeApplication(bool force)
     const QString closeAction =
         QApi::instance()->getSystemConf(QStringLiteral("closeAction"), QStringLiteral("1"));
     if (closeAction == QLatin1String("1") && !force) {
-        hide();
+        hideToTray();
         return;
     }
     if (taskIconTimer) {

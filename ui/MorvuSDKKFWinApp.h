@@ -192,6 +192,10 @@ private:
     // Pieces of the tray, the game windows, the About window and the self-update (their own sources).
     void createTrayIcon();
     void removeTrayIcon();
+    // Out of sight into the tray; where the desktop has no tray, minimised instead, so the window stays
+    // reachable.
+    void hideToTray();
+    void showFromTray();
     void flashMainWindow();
     // Creates (not shows) the game window of a product, loaded with address; nullptr when none can be made.
     CFramelessWindow *createGameWindow(const QString &address, const QString &productId,

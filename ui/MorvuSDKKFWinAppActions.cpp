@@ -45,7 +45,7 @@ void MorvuSDKKFWinApp::handleWindowAction(const QString &action)
     if (action == QLatin1String("window_small"))
         showMinimized();
     else if (action == QLatin1String("window_hide"))
-        hide();
+        hideToTray();
     else if (action == QLatin1String("window_close"))
         closeApplication(false);
     else if (action == QLatin1String("window_full"))

@@ -25,14 +25,18 @@
 namespace {
 
 const char TrayIconPath[] = ":/images/icon.ico";
-// The off phase of the blinking: a file in the working directory; without it the tray shows nothing.
-const char BlinkOffIconPath[] = "image/null.png";
 // Set on the tray icon while the blinking left it in the off phase.
 const char BlinkOffProperty[] = "blinkOff";
 
 QIcon trayIconImage()
 {
     return QIcon(QString::fromLatin1(TrayIconPath));
+}
+
+// The off phase of the blinking: the empty icon (nothing shows in the tray).
+QIcon blinkOffImage()
+{
+    return QIcon();
 }
 
 // The window's one helper of a kind, created on first use.
@@ -60,6 +64,8 @@ void MorvuSDKKFWinApp::createTrayIcon()
                                        "#c8c8c8;padding:2px;}QMenu::item{ height:30px}"));
     connect(trayIcon, &QObject::destroyed, menu, [menu] { delete menu; });
 
+    auto *showAction = new QAction(tr("showWindow"), menu);
+    connect(showAction, &QAction::triggered, this, &MorvuSDKKFWinApp::showFromTray);
     auto *exitAction = new QAction(tr("exit"), menu);
     connect(exitAction, &QAction::triggered, this, &MorvuSDKKFWinApp::menutCloseApplication);
     auto *accountAction = new QAction(QIcon(QStringLiteral(":/images/Resources/images/Sign-out.png")),
@@ -70,6 +76,8 @@ void MorvuSDKKFWinApp::createTrayIcon()
     soundAction->setText(useSound == QLatin1String("0") ? tr("openSound") : tr("closeSound"));
     connect(soundAction, &QAction::triggered, this, &MorvuSDKKFWinApp::closeSoundButtonSlot);
 
+    menu->addAction(showAction);
+    menu->addSeparator();
     menu->addAction(accountAction);
     menu->addSeparator();
     menu->addAction(soundAction);
@@ -108,10 +116,24 @@ void MorvuSDKKFWinApp::iconIsActived(QSystemTrayIcon::ActivationReason reason)
     unreadCount = 0;
     if (trayIcon)
         trayIcon->setIcon(QIcon(QStringLiteral(":/images/icon.ico")));
+    showFromTray();
+}
+
+void MorvuSDKKFWinApp::showFromTray()
+{
     show();
     showNormal();
     raise();
     activateWindow();
+}
+
+void MorvuSDKKFWinApp::hideToTray()
+{
+    // Without a notification area a hidden window could only come back by starting the launcher again.
+    if (trayIcon && QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
+    else
+        showMinimized();
 }
 
 void MorvuSDKKFWinApp::checkTaskIcon()
@@ -126,7 +148,7 @@ void MorvuSDKKFWinApp::checkTaskIcon()
         return;
     if (unreadCount > 0 && !isVisible()) {
         const bool off = blinkCounter % 2;
-        trayIcon->setIcon(off ? QIcon(QString::fromLatin1(BlinkOffIconPath)) : trayIconImage());
+        trayIcon->setIcon(off ? blinkOffImage() : trayIconImage());
         trayIcon->setProperty(BlinkOffProperty, off);
     } else if (trayIcon->property(BlinkOffProperty).toBool()) {
         // The window came back by another way than the tray: the icon must not stay in its off phase.

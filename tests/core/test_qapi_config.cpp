@@ -344,6 +344,28 @@ private slots:
                  expected);
     }
 
+    // An installed launcher reads its configuration beside the program and keeps everything it writes in the
+    // user's data folder: settings, the default install directory and the version file all follow it.
+    void dataFolderApartFromTheProgram()
+    {
+        QTemporaryDir program;
+        QTemporaryDir data;
+        QVERIFY(writeFile(program.path() + QStringLiteral("/config"),
+                          "{\"apiHost\":\"http://h\",\"productCode\":\"p1\"}"));
+        QApi api(program.path(), data.path());
+        QCOMPARE(api.productCode, QStringLiteral("p1"));
+        QCOMPARE(api.installPath(QStringLiteral("7")),
+                 data.path() + QStringLiteral("/download/games/7/install/"));
+        QCOMPARE(api.versionDataDir(api.installPath(QStringLiteral("7"))),
+                 data.path() + QStringLiteral("/download/games/7"));
+
+        api.setSystemConfValue(QStringLiteral("useSound"), QStringLiteral("0"));
+        QVERIFY(QFileInfo::exists(data.path() + QStringLiteral("/conf/35967744223239575160075770677918")));
+        QVERIFY(!QFileInfo::exists(program.path() + QStringLiteral("/Data")));
+        QCOMPARE(QApi(program.path(), data.path()).getSystemConf(QStringLiteral("useSound")),
+                 QStringLiteral("0"));
+    }
+
     void killGameProcessesEndsEveryListedGame()
     {
         QTemporaryDir dir;

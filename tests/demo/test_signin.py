@@ -3,6 +3,7 @@
 import base64
 import json
 import re
+import time
 import unittest
 import urllib.parse
 
@@ -169,6 +170,17 @@ class LoginPageEndpointsTest(unittest.TestCase):
         token = service.json("/open/qrUrlcreate", {})[1]["data"]["data"]["token"]
         codes = [service.json("/open/ckTokenLoginPcBox?from=pcapp", {"token": token})[1]["code"] for _ in range(4)]
         self.assertEqual(codes, [100, 100, 200, 200])
+
+    def test_login_check_can_answer_late(self):
+        service.control(checkLoginDelayMs=400)
+        try:
+            started = time.monotonic()
+            answer = service.json("/app/checkLogin?authToken=demotoken10001")[1]
+            self.assertGreaterEqual(time.monotonic() - started, 0.35)
+            self.assertIs(answer["status"], True)
+        finally:
+            service.control(checkLoginDelayMs=0)
+        self.assertEqual(service.json("/_control", {"checkLoginDelayMs": "x"})[0], 400)
 
     def test_login_check_and_user_info(self):
         for token, ok in (("demotoken10002", True), ("", False), ("unknown", False)):

@@ -119,6 +119,16 @@ class StorefrontInChromiumTest(unittest.TestCase):
                                                            "versionName"]))
                 self.assertEqual(download["productId"], "1002")
 
+    def test_auto_download_asks_for_the_game_once_the_bridge_is_ready(self):
+        service.control(autoDownload="1003")
+        ready, errors, result = run_page([["pageInit", []], ["pageInit", []]])
+        self.assertEqual(errors, [])
+        downloads = [a["data"]["productId"] for a in result["actions"] if a["action"] == "downGame"]
+        self.assertEqual(downloads, ["1003"])  # once, however often the bridge connects
+        service.control(autoDownload="")
+        ready, errors, result = run_page([["pageInit", []]])
+        self.assertNotIn("downGame", [a["action"] for a in result["actions"]])
+
     def test_storefront_actions_carry_the_fields_the_launcher_reads(self):
         calls = [
             ["pageInit", []],

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QMetaMethod>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 
 Q_DECLARE_METATYPE(QJsonArray)
 
@@ -532,18 +533,27 @@ private slots:
         m_window->show();
     }
 
+    // "close to tray" and "window_hide" put the window out of sight where a tray can bring it back; on a
+    // desktop without a tray (Xvfb has none) they minimise it instead, and a second start brings it back.
     void windowActions()
     {
+        const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+        auto outOfSight = [&] {
+            return trayAvailable ? !m_window->isVisible() : m_window->isVisible() && m_window->isMinimized();
+        };
         QApi::instance()->setSystemConfValue(QStringLiteral("closeAction"), QStringLiteral("1"));
         QSignalSpy quit(m_window, &MorvuSDKKFWinApp::wantManageThreadQuit);
         doAction(QStringLiteral("window_close"), QStringLiteral("{}"));
-        QTRY_VERIFY(!m_window->isVisible());
-        QCOMPARE(quit.count(), 0); // the close setting "1" only hides
-        m_window->show();
+        QTRY_VERIFY(outOfSight());
+        QCOMPARE(quit.count(), 0); // the close setting "1" never ends the program
+
+        m_window->activateFromSecondCopy(); // what a second start does
+        QTRY_VERIFY(m_window->isVisible() && !m_window->isMinimized());
+
         doAction(QStringLiteral("window_hide"), QStringLiteral("{}"));
-        QTRY_VERIFY(!m_window->isVisible());
-        m_window->show();
-        QTRY_VERIFY(m_window->isVisible());
+        QTRY_VERIFY(outOfSight());
+        m_window->activateFromSecondCopy(); // what a second start does
+        QTRY_VERIFY(m_window->isVisible() && !m_window->isMinimized());
     }
 
     // A page of another origin in the main view gets no bridge: it cannot reach the native side.

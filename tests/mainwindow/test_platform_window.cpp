@@ -104,6 +104,22 @@ private slots:
         qunsetenv("XDG_CONFIG_HOME");
     }
 
+    // Started at login, the launcher gets the working directory its menu entry would give it.
+    void autostartEntryKeepsTheWorkingDirectory()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+        QVERIFY(platform::setAutostart(QStringLiteral("box"), QStringLiteral("/usr/bin/box"), true,
+                                       QStringLiteral("/usr/lib/box\\x")));
+        QFile file(platform::autostartEntryPath(QStringLiteral("box")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(QStringLiteral("Path=/usr/lib/box\\\\x")),
+                 qPrintable(lines.join(QLatin1Char('|'))));
+        QVERIFY(lines.contains(QStringLiteral("Exec=\"/usr/bin/box\"")));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
     void updaterFilesFollowTheDirectories()
     {
         QTemporaryDir app;

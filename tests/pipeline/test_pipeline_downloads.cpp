@@ -194,29 +194,61 @@ private slots:
     void launchFailuresSayStartFailed_data()
     {
         QTest::addColumn<QString>("startcmd");
-        QTest::addColumn<bool>("createProgram");
-        QTest::addColumn<bool>("executable");
-        QTest::newRow("program missing") << "APP_PATH/bin/game.exe" << false << false;
-        QTest::newRow("program cannot start") << "APP_PATH/bin/game.exe" << true << false;
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("program missing") << "APP_PATH/bin/game.exe" << QByteArray();
+        QTest::newRow("file that is no program") << "APP_PATH/bin/game.exe" << QByteArray("not a program");
+        QTest::newRow("empty start command") << "" << QByteArray();
+        QTest::newRow("install directory itself") << "APP_PATH" << QByteArray();
     }
 
     void launchFailuresSayStartFailed()
     {
         QFETCH(QString, startcmd);
-        QFETCH(bool, createProgram);
-        QFETCH(bool, executable);
+        QFETCH(QByteArray, content);
         PipelineFixture f;
         QSignalSpy mini(f.thread.get(), &ManageThread::mainWindowMini);
-        if (createProgram) {
-            f.writeFile(QStringLiteral("Data/download/games/7/install/bin/game.exe"), "not a program");
-            QFile(f.installDir(QStringLiteral("7")) + QStringLiteral("/bin/game.exe"))
-                .setPermissions(executable ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                           : QFileDevice::ReadOwner);
-        }
+        QDir().mkpath(f.installDir(QStringLiteral("7")));
+        if (!content.isEmpty())
+            f.writeFile(QStringLiteral("Data/download/games/7/install/bin/game.exe"), content);
         f.thread->manageThreadStartApp(QStringLiteral("7"), startcmd, QStringLiteral("0"));
         QVERIFY(f.hasNotice(QStringLiteral("7"), 5, QStringLiteral("qidongshibai")));
         QVERIFY(!f.hasNotice(QStringLiteral("7"), 5, QStringLiteral("qidongyouxi")));
         QCOMPARE(mini.count(), 0);
+    }
+
+    // Any program a start command names starts, whatever its name; one that lost its execute bit (an
+    // archive made on another system) gets it for its owner first.
+    void launchRunsAnyNamedProgram_data()
+    {
+        QTest::addColumn<QString>("startcmd");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("executable");
+        QTest::newRow("no exe in the command") << "APP_PATH/bin/run-game"
+                                               << "bin/run-game" << true;
+        QTest::newRow("script without the execute bit") << "APP_PATH/start.sh"
+                                                        << "start.sh" << false;
+    }
+
+    void launchRunsAnyNamedProgram()
+    {
+        QFETCH(QString, startcmd);
+        QFETCH(QString, file);
+        QFETCH(bool, executable);
+        PipelineFixture f;
+        QSignalSpy mini(f.thread.get(), &ManageThread::mainWindowMini);
+        const QString program = f.installDir(QStringLiteral("8")) + QLatin1Char('/') + file;
+        const QString record = f.appDir + QStringLiteral("/started.txt");
+        f.writeFile(QStringLiteral("Data/download/games/8/install/") + file,
+                    "#!/bin/sh\necho \"$#\" >> '" + QFile::encodeName(record) + "'\n");
+        QFile(program).setPermissions(executable ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                 : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        f.thread->manageThreadStartApp(QStringLiteral("8"), startcmd, QStringLiteral("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(lineCount(record), 1, 10000);
+        QVERIFY(f.hasNotice(QStringLiteral("8"), 5, QStringLiteral("qidongyouxi")));
+        QVERIFY(!f.hasNotice(QStringLiteral("8"), 5, QStringLiteral("qidongshibai")));
+        QVERIFY(QFile(program).permissions() & QFileDevice::ExeOwner);
+        QCOMPARE(mini.count(), 1);
     }
 
     void pauseAndResumeContinueTheSameFile_data()

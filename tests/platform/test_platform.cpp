@@ -2,8 +2,13 @@
 #include "platform/ToolNames.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 class TestPlatform : public QObject
 {
@@ -32,15 +37,82 @@ private slots:
         QCOMPARE(platform::applicationDir(), QCoreApplication::applicationDirPath());
     }
 
+    // The data folder: beside the program in the portable layout, in the user's data folder once the install
+    // rules' marker lies beside the program (even where the folder is writable, as for root).
+    void dataFolderFollowsTheLayout_data()
+    {
+        QTest::addColumn<bool>("marker");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("writable build tree") << false << false << true;
+        QTest::newRow("installed, marker beside the program") << true << false << false;
+        QTest::newRow("folder that cannot be written") << false << true << false;
+    }
+
+    void dataFolderFollowsTheLayout()
+    {
+        QFETCH(bool, marker);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, portable);
+        if (readOnly && ::geteuid() == 0)
+            QSKIP("every folder is writable for root");
+        QTemporaryDir root;
+        const QString app = root.path() + QStringLiteral("/usr/lib/morvupcbox");
+        QVERIFY(QDir().mkpath(app));
+        if (marker) {
+            QFile file(app + QLatin1Char('/') + platform::installedLayoutMarker());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        if (readOnly)
+            QFile(app).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root.path() + QStringLiteral("/home/data")));
+        platform::setApplicationDir(app);
+
+        QCOMPARE(platform::isPortableLayout(), portable);
+        QCOMPARE(platform::dataDir(), portable ? app + QStringLiteral("/Data")
+                                               : root.path() + QStringLiteral("/home/data/morvupcbox"));
+
+        platform::setApplicationDir(QString());
+        qunsetenv("XDG_DATA_HOME");
+        QFile(app).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // The autostart entry starts the command the menu does: the one in the prefix's bin folder.
+    void launcherCommandOfTheInstalledLayout()
+    {
+        QTemporaryDir root;
+        const QString app = root.path() + QStringLiteral("/usr/lib/morvupcbox");
+        QVERIFY(QDir().mkpath(app));
+        QVERIFY(QDir().mkpath(root.path() + QStringLiteral("/usr/bin")));
+        platform::setApplicationDir(app);
+        QCOMPARE(platform::launcherCommand(), QCoreApplication::applicationFilePath()); // portable
+
+        QFile markerFile(app + QLatin1Char('/') + platform::installedLayoutMarker());
+        QVERIFY(markerFile.open(QIODevice::WriteOnly));
+        markerFile.close();
+        QCOMPARE(platform::launcherCommand(), QCoreApplication::applicationFilePath()); // no command there
+
+        const QString command = root.path() + QStringLiteral("/usr/bin/") +
+                                QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QVERIFY(QFile::link(QCoreApplication::applicationFilePath(), command));
+        QCOMPARE(platform::launcherCommand(), command);
+        platform::setApplicationDir(QString());
+    }
+
     void toolProgram_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expectedEnd");
-        QTest::newRow("archiver") << "7z.exe" << "/7z";
-        QTest::newRow("archiver upper case") << "7Z.EXE" << "/7z";
-        QTest::newRow("interpreter") << "cmd" << "/bin/sh";
-        QTest::newRow("patch adapter beside the launcher") << "hpatchz.exe" << "/appdir/hpatchz";
-        QTest::newRow("unknown stays") << "game.exe" << "game.exe";
+        QTest::newRow("archiver") << "7z.exe"
+                                  << "/7z";
+        QTest::newRow("archiver upper case") << "7Z.EXE"
+                                             << "/7z";
+        QTest::newRow("interpreter") << "cmd"
+                                     << "/bin/sh";
+        QTest::newRow("patch adapter beside the launcher") << "hpatchz.exe"
+                                                           << "/appdir/hpatchz";
+        QTest::newRow("unknown stays") << "game.exe"
+                                       << "game.exe";
     }
 
     void toolProgram()

@@ -36,7 +36,7 @@ class TestTray : public QObject
         return m_window->findChild<QSystemTrayIcon *>(QString(), Qt::FindDirectChildrenOnly);
     }
     QMenu *menu() const { return tray() ? tray()->contextMenu() : nullptr; }
-    QAction *soundEntry() const { return menu() ? menu()->actions().value(2) : nullptr; }
+    QAction *soundEntry() const { return menu() ? menu()->actions().value(4) : nullptr; }
 
     void doAction(const QString &action, const QString &dataJson)
     {
@@ -102,12 +102,14 @@ private slots:
         QVERIFY(!entries->parent());
         QVERIFY(!entries->mask().isEmpty());
         const QList<QAction *> actions = entries->actions();
-        QCOMPARE(actions.size(), 5);
-        QCOMPARE(actions.at(0)->text(), QStringLiteral("changeAccount"));
-        QVERIFY(!actions.at(0)->icon().isNull());
+        QCOMPARE(actions.size(), 7);
+        QCOMPARE(actions.at(0)->text(), QStringLiteral("showWindow"));
         QVERIFY(actions.at(1)->isSeparator());
+        QCOMPARE(actions.at(2)->text(), QStringLiteral("changeAccount"));
+        QVERIFY(!actions.at(2)->icon().isNull());
         QVERIFY(actions.at(3)->isSeparator());
-        QCOMPARE(actions.at(4)->text(), QStringLiteral("exit"));
+        QVERIFY(actions.at(5)->isSeparator());
+        QCOMPARE(actions.at(6)->text(), QStringLiteral("exit"));
 
         // Only one tray icon, however often the page is revealed.
         m_window->JS_mainPageLoadSuccess(QString());
@@ -194,6 +196,23 @@ private slots:
         QVERIFY(iconShows(tray()));
     }
 
+    // The first entry brings back a hidden or minimised window.
+    void showEntryBringsTheWindowBack_data()
+    {
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("minimised") << true;
+    }
+
+    void showEntryBringsTheWindowBack()
+    {
+        QFETCH(bool, minimised);
+        minimised ? m_window->showMinimized() : m_window->hide();
+        QTRY_VERIFY(minimised ? m_window->isMinimized() : !m_window->isVisible());
+        menu()->actions().at(0)->trigger();
+        QTRY_VERIFY(m_window->isVisible() && !m_window->isMinimized());
+    }
+
     // A click on the icon after a message brings the window and the messages once; a double click does
     // not bring the window.
     void clickOpensMessagesOnce()
@@ -264,14 +283,14 @@ private slots:
     void accountAndExitEntries()
     {
         writeSavedLogin(QStringLiteral("10001"), QStringLiteral("demotoken10001"));
-        menu()->actions().at(0)->trigger();
+        menu()->actions().at(2)->trigger();
         QVERIFY(readSavedLogin().isEmpty());
         QTRY_VERIFY(m_window->loginDialogWindow()->isVisible());
         m_window->loginDialogWindow()->hide();
 
         QSignalSpy quit(m_window, &MorvuSDKKFWinApp::wantManageThreadQuit);
         QPointer<QSystemTrayIcon> icon = tray();
-        menu()->actions().at(4)->trigger();
+        menu()->actions().at(6)->trigger();
         QCOMPARE(quit.count(), 1);
         QTRY_VERIFY(icon.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->taskManager()->isRunning(), 30000);

@@ -411,6 +411,10 @@
         <source>exit</source>
         <translation>Exit</translation>
     </message>
+    <message>
+        <source>showWindow</source>
+        <translation>Show window</translation>
+    </message>
 </context>
 <context>
     <name>MorvuSDKKFWinAppClass</name>

@@ -411,6 +411,10 @@
         <source>exit</source>
         <translation>退出</translation>
     </message>
+    <message>
+        <source>showWindow</source>
+        <translation>显示主窗口</translation>
+    </message>
 </context>
 <context>
     <name>MorvuSDKKFWinAppClass</name>

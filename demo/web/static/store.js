@@ -754,7 +754,20 @@
                 if (BOOT.offerLauncherUpdate) { selfUpdate(); }
             }, delay);
         }
+        autoDownload();
     });
+
+    // A test asked the service for a download without a click: once per page.
+    var autoDownloadSent = false;
+    function autoDownload() {
+        var id = String(BOOT.autoDownload || '');
+        if (!id || autoDownloadSent) { return; }
+        var game = null;
+        catalogue.games.forEach(function (g) { if (g.productId === id) { game = g; } });
+        if (!game) { return; }
+        autoDownloadSent = true;
+        sendAction('downGame', gameData(game));
+    }
 
     expose('setSystemConf', function (text) {
         var conf = JSON.parse(decodeBase64Text(text));
