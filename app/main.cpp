@@ -12,6 +12,7 @@
 #include "ui/StartupFlow.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QIcon>
 #include <QTranslator>
 
