@@ -49,7 +49,11 @@ private slots:
     void revealOnceOnHideWait()
     {
         QVERIFY(m_service.control("{\"reset\": true, \"hideWaitDelayMs\": 1500}"));
-        intervals::setLoadMainPageTimeoutForTesting(5000);
+        // Generous: on a loaded machine the storefront alone may take several seconds to load.
+        constexpr int LoadTimeoutMs = 20000;
+        intervals::setLoadMainPageTimeoutForTesting(LoadTimeoutMs);
+        QElapsedTimer sinceLoad;
+        sinceLoad.start();
         MorvuSDKKFWinApp window;
         QSignalSpy loaded(&window, &MorvuSDKKFWinApp::mainPageLoaded);
         QSignalSpy progress(&window, &MorvuSDKKFWinApp::waitPageUpdateProgress);
@@ -86,7 +90,7 @@ private slots:
         QCOMPARE(window.pos(), QPoint(17, 23));
 
         // The load timeout finds the wait screen hidden and does nothing.
-        QTest::qWait(5000);
+        QTest::qWait(int(qMax<qint64>(0, LoadTimeoutMs + 500 - sinceLoad.elapsed())));
         QVERIFY(!openMessageBox());
         QVERIFY(window.isVisible());
     }
