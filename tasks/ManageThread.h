@@ -173,6 +173,7 @@ private:
     // The installer line for a Windows installer, or "" after telling the page why it cannot run.
     QString windowsInstallerLine(const QString &productId, const QString &savePath,
                                  const QString &installcmd);
+    // Once a game runs, the launcher minimises itself when the settings ask for it.
     void afterGameStarted();
 
     QString productDir(const QString &productId) const;
