@@ -65,6 +65,25 @@ PRODUCTS = [
         "patches": [],
         "released": "1",
     },
+    {
+        "productId": "1007", "productName": "沙海行者", "englishName": "Dune Walker",
+        "genre": "Windows 游戏", "platform": "0", "emblem": "window", "colors": ["#f6d365", "#fda085"],
+        "startcmd": "APP_PATH/bin/game.exe", "installcmd": "", "package": "",
+        "summary": "穿越无尽沙海寻找失落的绿洲。Windows 程序，通过 Wine 运行。",
+        "versions": [{"versionNo": "1", "versionName": "1.0.0", "file": packages.WIN_GAME}],
+        "patches": [],
+        "released": "1",
+    },
+    {
+        "productId": "1008", "productName": "灯塔守望者", "englishName": "Lighthouse Keeper",
+        "genre": "Windows 游戏 · 安装包", "platform": "0", "emblem": "beacon", "colors": ["#4facfe", "#00f2fe"],
+        "startcmd": "C:/Program Files/%s/%s" % (packages.WIN_SETUP_NAME, packages.WIN_SETUP_PROGRAM),
+        "installcmd": "", "package": "",
+        "summary": "在风暴之夜守护海上的灯塔。Windows 安装包，通过 Wine 静默安装。",
+        "versions": [{"versionNo": "1", "versionName": "1.0.0", "file": packages.WIN_SETUP}],
+        "patches": [],
+        "released": "1",
+    },
 ]
 
 # The stand-in launcher build, offered only when the service is given no real one.

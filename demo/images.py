@@ -89,6 +89,17 @@ def _emblem_test(emblem, size):
                 return False
             return (gx % 1) < 0.86 and (gy % 1) < 0.86 and (int(gx) + int(gy)) % 2 == 0
         return blocks
+    if emblem == "window":
+        # four panes of a window
+        def panes(x, y):
+            gx, gy = (x - size * 0.24) / (size * 0.26), (y - size * 0.24) / (size * 0.26)
+            return 0 <= gx < 2 and 0 <= gy < 2 and (gx % 1) < 0.88 and (gy % 1) < 0.88
+        return panes
+    if emblem == "beacon":
+        # a tower with a light on top
+        tower = [(size * 0.42, size * 0.4), (size * 0.58, size * 0.4), (size * 0.66, size * 0.84),
+                 (size * 0.34, size * 0.84)]
+        return lambda x, y: _inside_polygon(x, y, tower) or math.hypot(x - c, y - size * 0.27) < size * 0.1
     if emblem == "person":
         return lambda x, y: math.hypot(x - c, y - size * 0.38) < size * 0.17 or (
             ((x - c) / (size * 0.32)) ** 2 + ((y - size * 0.92) / (size * 0.36)) ** 2 <= 1)

@@ -29,6 +29,14 @@ DRAGON = "games/dragon-realm-2.3.0.zip"
 KART_SETUP = "games/pixel-kart-setup-1.2.0.exe"
 FARM_APK = "games/pocket-farm-1.0.0.apk"
 LAUNCHER_BUILD = "launcher/morvupcbox-1.1.5.exe"
+WIN_GAME = "games/dune-walker-1.0.0.zip"
+WIN_SETUP = "games/lighthouse-keeper-setup-1.0.0.exe"
+
+# The Windows games: a PE program built with mingw-w64 from wingame/game.c (it records its start like
+# the script games), and a real NSIS installer (makensis, wingame/setup.nsi) that installs it.
+WINGAME_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wingame")
+WIN_SETUP_NAME = "Lighthouse Keeper"
+WIN_SETUP_PROGRAM = "lighthouse.exe"
 
 # The game program: a text script named ".exe" (the launcher only starts commands containing "exe").
 # Started directly or through sh, it hands itself to python3, which appends one JSON line with its
@@ -183,6 +191,44 @@ def _build_launcher(out, _params):
     os.chmod(out, 0o755)
 
 
+def _source_digest(*names):
+    h = hashlib.sha1()
+    for name in names:
+        with open(os.path.join(WINGAME_DIR, name), "rb") as f:
+            h.update(f.read())
+    return h.hexdigest()[:12]
+
+
+def _windows_program(out, product, version):
+    # No time stamp in the image and no symbols: the same source gives the same bytes.
+    _run(["x86_64-w64-mingw32-gcc", "-municode", "-O2", "-s", "-Wl,--no-insert-timestamp",
+          '-DPRODUCT_ID="%s"' % product, '-DGAME_VERSION="%s"' % version,
+          "-o", out, os.path.join(WINGAME_DIR, "game.c")])
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def _build_windows_game(out, _params):
+    with tempfile.TemporaryDirectory(dir=os.path.dirname(out)) as work:
+        program = _windows_program(os.path.join(work, "game.exe"), "1007", "1.0.0")
+    files = {
+        "bin/game.exe": program,
+        "README.txt": b"Dune Walker 1.0.0\nA Windows demo game of the local game service.\n",
+    }
+    _zip(out, files, 5)
+
+
+def _build_windows_setup(out, _params):
+    with tempfile.TemporaryDirectory(dir=os.path.dirname(out)) as work:
+        program = os.path.join(work, WIN_SETUP_PROGRAM)
+        _windows_program(program, "1008", "1.0.0")
+        # The installer keeps the program's time stamp.
+        os.utime(program, (FIXED_MTIME, FIXED_MTIME))
+        _run(["makensis", "-V2", "-DPRODUCT_NAME=" + WIN_SETUP_NAME, "-DPROGRAM=" + program,
+              "-DPROGRAM_NAME=" + WIN_SETUP_PROGRAM, "-DOUTFILE=" + os.path.abspath(out),
+              os.path.join(WINGAME_DIR, "setup.nsi")])
+
+
 def recipes(big_size):
     """(file name, recipe key, builder, dependencies) in build order."""
     big = {"bigSize": big_size}
@@ -194,6 +240,8 @@ def recipes(big_size):
         (KART_SETUP, "kart-setup", _build_installer, {}),
         (FARM_APK, "farm-apk", _build_apk, {}),
         (LAUNCHER_BUILD, "launcher-115", _build_launcher, {}),
+        (WIN_GAME, "win-game-" + _source_digest("game.c"), _build_windows_game, {}),
+        (WIN_SETUP, "win-setup-" + _source_digest("game.c", "setup.nsi"), _build_windows_setup, {}),
     ]
 
 

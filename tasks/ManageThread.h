@@ -167,6 +167,15 @@ private:
     void trackArchiver(QProcess *process);
     void untrackArchiver(QProcess *process);
 
+    // Starts a Windows program through Wine; reports the start or why it failed to the page.
+    void startWindowsGame(const QString &productId, const QString &program, const QStringList &arguments,
+                          const QString &workingDir);
+    // The installer line for a Windows installer, or "" after telling the page why it cannot run.
+    QString windowsInstallerLine(const QString &productId, const QString &savePath,
+                                 const QString &installcmd);
+    // Once a game runs, the launcher minimises itself when the settings ask for it.
+    void afterGameStarted();
+
     QString productDir(const QString &productId) const;
     QString installDirFor(const QString &productId) const;
     // Empties a game's install directory before it is extracted again; see the source for why a

@@ -14,6 +14,7 @@
 #include "tasks/TaskPaths.h"
 #include "tasks/TaskTips.h"
 #include "tasks/VersionFile.h"
+#include "tasks/WineGames.h"
 #include "tasks/ZipTask.h"
 
 #include <QDebug>
@@ -71,6 +72,7 @@ void ManageThread::unzipPackage(const QString &productId, const QString &zipPath
     notice(productId, tasks::Installing, tip(tasks::tips::StartExtracting), QStringLiteral("100"),
            QStringLiteral("-"), true, tip(tasks::tips::ExtractingPleaseWait));
     m_api->killGameProcesses();
+    tasks::endWinePrefix(productId);
 
     beginInstall(productId);
     auto *process = new QProcess;
@@ -232,6 +234,7 @@ void ManageThread::applyDiffPatch(const QString &productId, const QString &patch
     notice(productId, tasks::Installing, tip(tasks::tips::StartExtracting), QStringLiteral("100"),
            QStringLiteral("-"), true, tip(tasks::tips::ExtractingPleaseWait));
     m_api->killGameProcesses();
+    tasks::endWinePrefix(productId);
     clearInstallDir(productId, installDir);
 
     const QString to = task.contains(QStringLiteral("updateToVersion"))
@@ -301,6 +304,11 @@ void ManageThread::doInstallDownloadFile(QString productId, QString savePath, QS
 void ManageThread::doInstallPCexe(QString productId, QString savePath, QString installcmd, QString startcmd)
 {
     Q_UNUSED(startcmd)
+    if (tasks::isWindowsProgram(savePath)) {
+        installcmd = windowsInstallerLine(productId, savePath, installcmd);
+        if (installcmd.isEmpty())
+            return;
+    }
     notice(productId, tasks::Downloaded, tip(tasks::tips::Installing), QStringLiteral("100"),
            QStringLiteral("0"), true, QString());
     if (installcmd.isEmpty())

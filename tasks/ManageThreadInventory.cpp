@@ -9,6 +9,7 @@
 #include "tasks/GameCommandLine.h"
 #include "tasks/TaskPaths.h"
 #include "tasks/TaskTips.h"
+#include "tasks/WineGames.h"
 
 #include <QDebug>
 #include <QDir>
@@ -50,6 +51,9 @@ void ManageThread::manageThreadStartApp(QString productId, QString startcmd, QSt
         if (!savePath.isEmpty())
             startcmd.replace(tasks::fileNamePlaceholder(), savePath);
     }
+    // An installed Windows program is named by its path inside the game's Wine prefix.
+    if (tasks::isWindowsDrivePath(startcmd))
+        startcmd = tasks::windowsPathInPrefix(tasks::winePrefixDir(productId), startcmd);
     if (!QFileInfo(startcmd).isFile()) {
         notice(productId, tasks::Installed, tip(tasks::tips::StartFailed), QStringLiteral("100"), QString(),
                false, QString());
@@ -58,6 +62,10 @@ void ManageThread::manageThreadStartApp(QString productId, QString startcmd, QSt
     const QStringList arguments =
         tasks::gameArguments(*m_api, m_loginReader ? m_loginReader() : QMap<QString, QString>());
     const QString workingDir = QFileInfo(startcmd).absolutePath();
+    if (tasks::isWindowsProgram(startcmd)) {
+        startWindowsGame(productId, startcmd, arguments, workingDir);
+        return;
+    }
     notice(productId, tasks::Installed, tip(tasks::tips::Starting), QStringLiteral("100"), QString(), false,
            QString());
     platform::makeOwnerExecutable(startcmd);
@@ -69,6 +77,11 @@ void ManageThread::manageThreadStartApp(QString productId, QString startcmd, QSt
     }
     notice(productId, tasks::Installed, tip(tasks::tips::StartGame), QStringLiteral("100"), QString(), false,
            QString());
+    afterGameStarted();
+}
+
+void ManageThread::afterGameStarted()
+{
     if (m_api->getSystemConf(QStringLiteral("laucherAppAfter"), QStringLiteral("1")) == QLatin1String("1"))
         emit mainWindowMini();
 }
@@ -190,6 +203,7 @@ void ManageThread::clearGameData(QString productId, bool restart)
     const QString dir = productDir(productId);
     if (!dir.isEmpty() && QFileInfo::exists(dir))
         tasks::removeDirRecursively(dir);
+    tasks::removeWinePrefix(productId);
     emit runSystemPageFun(QStringLiteral("clearLocalDataSuccess()"));
     emit runMainPageFunc(
         QStringLiteral("setHasSelectInstall(") +

@@ -12,9 +12,12 @@
 #include "platform/gui/WindowSystem.h"
 #include "store/TaskManager.h"
 #include "tasks/TaskPaths.h"
+#include "tasks/TaskStatus.h"
+#include "tasks/WineGames.h"
 #include "ui/CWebPage.h"
 #include "ui/DirectoryChooser.h"
 #include "ui/PageBridge.h"
+#include "ui/WineInfo.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -64,6 +67,11 @@ const char *const languageKeys[] = {
     "privatement",
     "localHasClear",
     "cacheHasClear",
+    "wineRuntime",
+    "wineChecking",
+    "wineVersion",
+    "wineMissing",
+    "wine32Missing",
 };
 
 QString savedPackagePath(const QString &productId)
@@ -73,6 +81,14 @@ QString savedPackagePath(const QString &productId)
         return QString();
     const QString savePath = store->getTask(productId).value(QStringLiteral("savePath"));
     return !savePath.isEmpty() && QFileInfo(savePath).isFile() ? savePath : QString();
+}
+
+bool isInstalledProduct(const QString &productId)
+{
+    TaskManager *store = TaskManager::instance();
+    return store && store->hasTask(productId) &&
+           store->getTask(productId).value(QStringLiteral("nowStatus")) ==
+               tasks::statusText(tasks::Installed);
 }
 
 // True when path lies in the launcher's data folder or in the install folder the user chose: the only
@@ -177,6 +193,15 @@ void DialogPage::Webview_mainWebView_loadFinished(bool)
         runPageScript(
             jscall::call(QStringLiteral("setLanguage"), {QString::fromLatin1(json::pageArgument(texts))}));
     }
+    // A page that shows which Wine runs Windows games (the settings page) gets it once Wine has answered.
+    webEngineView->page()->runJavaScript(
+        QStringLiteral("typeof setWineInfo === 'function'"), [this](const QVariant &wanted) {
+            if (!wanted.toBool())
+                return;
+            askWineInfo(this, [this](QString info) {
+                runPageScript(jscall::call(QStringLiteral("setWineInfo"), {info}));
+            });
+        });
 }
 
 void DialogPage::JS_mainPageEvent(QString action, QString text)
@@ -254,6 +279,10 @@ void DialogPage::deleteDownloadFile(const QString &product)
         deleteFileCallback(2, tr("deleteFileFailed"));
         return;
     }
+    // Without its package a game that is not installed is gone, and its Wine prefix with it; an installed
+    // game keeps its prefix, which may hold the game itself and the player's saves.
+    if (!isInstalledProduct(product))
+        tasks::removeWinePrefix(product);
     deleteFileCallback(1, QString::fromUtf8("已成功删除该安装包"));
 }
 

@@ -85,7 +85,7 @@ class CatalogueTest(unittest.TestCase):
     def test_catalogue_shape(self):
         catalogue = service.catalogue()
         ids = [g["productId"] for g in catalogue["games"]]
-        self.assertEqual(ids, ["1001", "1002", "1003", "1004", "1005", "1006"])
+        self.assertEqual(ids, ["1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008"])
         for g in catalogue["games"]:
             with self.subTest(product=g["productId"]):
                 for key in ("productName", "url", "startcmd", "installcmd", "logo", "platform", "package",
@@ -98,7 +98,8 @@ class CatalogueTest(unittest.TestCase):
                 released = next(v for v in g["versions"] if v["versionNo"] == g["versionNo"])
                 self.assertEqual((released["url"], released["md5"], released["size"]), (g["url"], g["md5"], g["size"]))
         platforms = {g["productId"]: g["platform"] for g in catalogue["games"]}
-        self.assertEqual(platforms, {"1001": "0", "1002": "0", "1003": "0", "1004": "1", "1005": "3", "1006": "3"})
+        self.assertEqual(platforms, {"1001": "0", "1002": "0", "1003": "0", "1004": "1", "1005": "3", "1006": "3",
+                                     "1007": "0", "1008": "0"})
         self.assertIn("exe", next(g for g in catalogue["games"] if g["productId"] == "1001")["startcmd"])
         launcher = catalogue["launcher"]
         self.assertEqual((launcher["versionNo"], len(launcher["md5"])), ("115", 32))
@@ -137,7 +138,7 @@ class StorefrontTest(unittest.TestCase):
                 self.assertEqual(boot["apiHost"], service.base)
                 self.assertEqual(boot["query"]["productCode"], "e17a")
                 self.assertEqual(boot["user"]["uid"] if boot["user"] else None, uid)
-                self.assertEqual(len(boot["catalogue"]["games"]), 6)
+                self.assertEqual(len(boot["catalogue"]["games"]), 8)
                 self.assertIn('src="/static/channel.js"', page)
                 self.assertNotIn("stub-bridge.js", page)
         page = store_boot("/app/gameLaucher?stub=1")[2]

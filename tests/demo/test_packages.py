@@ -100,6 +100,27 @@ class GeneratedPackagesTest(unittest.TestCase):
         self.assertEqual([e["args"] for e in entries], [["/qn"], ["/qn"]])
         self.assertEqual(entries[0]["productId"], "1003")
 
+    def pe_machine(self, data):
+        self.assertEqual(data[:2], b"MZ")
+        offset = int.from_bytes(data[0x3c:0x40], "little")
+        self.assertEqual(data[offset:offset + 4], b"PE\0\0")
+        return int.from_bytes(data[offset + 4:offset + 6], "little")
+
+    def test_windows_game_holds_a_64_bit_windows_program(self):
+        target = os.path.join(self.tmp, "windows-game")
+        self.assertIn("Everything is Ok", extract(self.path(packages.WIN_GAME), target))
+        self.assertEqual(sorted(os.listdir(target)), ["README.txt", "bin"])
+        with open(os.path.join(target, "bin", "game.exe"), "rb") as f:
+            program = f.read()
+        self.assertEqual(self.pe_machine(program), 0x8664)
+        self.assertIn("DEMO_GAME_RECORD".encode("utf-16-le"), program)
+
+    def test_windows_setup_is_a_64_bit_nsis_installer_of_the_program(self):
+        with open(self.path(packages.WIN_SETUP), "rb") as f:
+            setup = f.read()
+        self.assertEqual(self.pe_machine(setup), 0x8664)
+        self.assertIn(b"NullsoftInst", setup)
+
 
 class GeneratorCacheTest(unittest.TestCase):
     """Builds into fresh directories with a small large game."""

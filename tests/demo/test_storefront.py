@@ -112,7 +112,7 @@ class StorefrontInChromiumTest(unittest.TestCase):
                 sent = [a["action"] for a in result["actions"]]
                 self.assertEqual(sent[:3], ["downGame", "checkProductInstall", "checkProductInstallAll"])
                 self.assertEqual("hideWait" in sent, expect_hide_wait)
-                self.assertEqual(result["actions"][1]["data"], {"productIds": "(1001,1002,1003,1004,1005,1006)"})
+                self.assertEqual(result["actions"][1]["data"], {"productIds": "(1001,1002,1003,1004,1005,1006,1007,1008)"})
                 download = result["actions"][0]["data"]
                 self.assertEqual(sorted(download), sorted(["productId", "productName", "url", "startcmd", "installcmd",
                                                            "logo", "platform", "package", "versionNo",

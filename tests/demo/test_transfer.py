@@ -120,7 +120,7 @@ class RangeTest(unittest.TestCase):
         entries.append(catalogue["launcher"])
         types = {".zip": "application/zip", ".exe": "application/x-msdownload",
                  ".apk": "application/vnd.android.package-archive", ".patch": "application/octet-stream"}
-        self.assertEqual(len(entries), 7)
+        self.assertEqual(len(entries), 9)
         for entry in entries:
             with self.subTest(url=entry["url"]):
                 status, headers, body = service.get(service.path_of(entry["url"]))

@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(bridge.dataOf(QStringLiteral("checkProductInstall"))
                      .value(QStringLiteral("productIds"))
                      .toString(),
-                 QStringLiteral("(1001,1002,1003,1004,1005,1006)"));
+                 QStringLiteral("(1001,1002,1003,1004,1005,1006,1007,1008)"));
         QCOMPARE(evaluate(view.page(), QStringLiteral("document.getElementById('userName').textContent"))
                      .toString(),
                  QStringLiteral("演示玩家"));

@@ -6,6 +6,7 @@
 #include "bridge/JavascriptCallback.h"
 #include "core/QApi.h"
 #include "core/SystemConf.h"
+#include "platform/WineRunner.h"
 #include "store/TaskManager.h"
 #include "ui/CWebPage.h"
 #include "ui/DialogPage.h"
@@ -80,7 +81,7 @@ private slots:
         QCOMPARE(runJs(web(), QStringLiteral("apiHost")).toString(), QStringLiteral("http://127.0.0.1:9/"));
         QCOMPARE(runJs(web(), QStringLiteral("systemConf.closeAction")).toString(),
                  QApi::instance()->getSystemConf(QStringLiteral("closeAction")));
-        QVERIFY(waitForJs(web(), QStringLiteral("Object.keys(lang).length === 34")));
+        QVERIFY(waitForJs(web(), QStringLiteral("Object.keys(lang).length === 39")));
         // Without a translation every text is its key.
         QCOMPARE(runJs(web(), QStringLiteral("lang.soundSetting")).toString(),
                  QStringLiteral("soundSetting"));
@@ -244,10 +245,61 @@ private slots:
             QStringLiteral("5151"), QStringLiteral("P"), QStringLiteral("u/pkg.zip"), QString(), QString(),
             QString(), QStringLiteral("0"), QString(), QStringLiteral("1"), QStringLiteral("1.0"), package));
         QVERIFY(store->hasTask(QStringLiteral("5151")));
+        const QString installedPrefix = m_dir.filePath(QStringLiteral("Data/wine/5151/drive_c"));
+        QVERIFY(QDir().mkpath(installedPrefix));
         m_page->JS_mainPageEvent(
             QStringLiteral("deleteDownloadFile"),
             envelope(QStringLiteral("deleteDownloadFile"), QStringLiteral("{\"productId\":\"5151\"}")));
         QVERIFY(!QFileInfo::exists(package));
+        // The installed game keeps its Wine prefix: it may hold the game and the player's saves.
+        QVERIFY(QFileInfo(installedPrefix).isDir());
+
+        // A game that only had its package goes with it, Wine prefix and all.
+        QVERIFY(store->insertWaitingTask(
+            QStringLiteral("5152"), QStringLiteral("P"), QStringLiteral("u/setup.exe"), QString(), QString(),
+            QString(), QStringLiteral("0"), QString(), QStringLiteral("1"), QStringLiteral("1.0")));
+        const QString leftPrefix = m_dir.filePath(QStringLiteral("Data/wine/5152"));
+        QVERIFY(QDir().mkpath(leftPrefix + QStringLiteral("/drive_c/Program Files")));
+        m_page->JS_mainPageEvent(
+            QStringLiteral("deleteDownloadFile"),
+            envelope(QStringLiteral("deleteDownloadFile"), QStringLiteral("{\"productId\":\"5152\"}")));
+        QVERIFY(!QFileInfo::exists(leftPrefix));
+        QVERIFY(QFileInfo(installedPrefix).isDir());
+    }
+
+    // The settings page shows the Wine that runs Windows games, or that there is none.
+    void settingsPageShowsWine()
+    {
+        const auto wineLine = [this] {
+            return runJs(web(),
+                         QStringLiteral(
+                             "$('.wineStatus').text() + '|' + ($('.wine32Line').css('display') !== 'none')"))
+                .toString();
+        };
+        const auto reload = [this] {
+            QSignalSpy loaded(m_page->webView(), &QWebEngineView::loadFinished);
+            m_page->webView()->reload();
+            return loaded.wait(30000);
+        };
+        QVERIFY(reload());
+        QTRY_VERIFY_WITH_TIMEOUT(wineLine().startsWith(QString::fromUtf8("Wine 版本：wine-")), 30000);
+
+        // wine64 without the 32-bit part.
+        QTemporaryDir only64;
+        QVERIFY(
+            QFile::link(QStringLiteral("/usr/lib/wine/wine64"), only64.filePath(QStringLiteral("wine64"))));
+        platform::setWineSearchDirs({only64.path()});
+        QVERIFY(reload());
+        QTRY_VERIFY_WITH_TIMEOUT(wineLine().endsWith(QStringLiteral("|true")), 30000);
+
+        QTemporaryDir none;
+        platform::setWineSearchDirs({none.path()});
+        QVERIFY(reload());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            wineLine(),
+            QString::fromUtf8("未安装 Wine，Windows 游戏无法运行。安装：sudo apt install wine64|false"),
+            30000);
+        platform::setWineSearchDirs({});
     }
 
     void selectInstallPath()
@@ -303,6 +355,15 @@ private slots:
             {"zh", "CWebPage", "shouquandenglu", QString::fromUtf8("授权登录")},
             {"us", "QObject", "selectInstallPath", "Choose the game's folder"},
             {"us", "AboutMeClass", "checkVersion", "Check for updates"},
+            {"us", "ManageThread", "wineweianzhuang",
+             "Wine is not installed, so Windows games cannot run. Install it with: sudo apt install wine64"},
+            {"zh", "ManageThread", "wine32weianzhuang",
+             QString::fromUtf8(
+                 "这是 32 位 Windows 程序，缺少 32 位 Wine。请安装：sudo dpkg --add-architecture i386 && "
+                 "sudo apt update && sudo apt install wine32")},
+            {"us", "DialogPage", "wineMissing",
+             "Wine is not installed; Windows games cannot run. Install it with: sudo apt install wine64"},
+            {"zh", "DialogPage", "wineVersion", QString::fromUtf8("Wine 版本：")},
         };
         for (const QStringList &row : rows)
             QTest::newRow(qPrintable(row[0] + QLatin1Char(' ') + row[2]))
@@ -330,7 +391,7 @@ private slots:
                                     QStringLiteral(".qm")));
             QCoreApplication::installTranslator(&translator);
             DialogPage page;
-            QCOMPARE(page.languageTexts.size(), 34);
+            QCOMPARE(page.languageTexts.size(), 39);
             for (auto it = page.languageTexts.cbegin(); it != page.languageTexts.cend(); ++it)
                 QVERIFY2(it.value() != it.key() || lang == QLatin1String("zh"), qPrintable(it.key()));
             QCoreApplication::removeTranslator(&translator);

@@ -237,6 +237,26 @@
         <translation>Cache cleared</translation>
     </message>
     <message>
+        <source>wineRuntime</source>
+        <translation>Windows games</translation>
+    </message>
+    <message>
+        <source>wineChecking</source>
+        <translation>Looking for Wine…</translation>
+    </message>
+    <message>
+        <source>wineVersion</source>
+        <translation>Wine version: </translation>
+    </message>
+    <message>
+        <source>wineMissing</source>
+        <translation>Wine is not installed; Windows games cannot run. Install it with: sudo apt install wine64</translation>
+    </message>
+    <message>
+        <source>wine32Missing</source>
+        <translation>The 32-bit part (wine32) is not installed; 32-bit Windows games cannot run</translation>
+    </message>
+    <message>
         <source>pathNoGame</source>
         <translation>The game is not in the chosen folder</translation>
     </message>
@@ -363,6 +383,26 @@
     <message>
         <source>qidongshibai</source>
         <translation>Start failed</translation>
+    </message>
+    <message>
+        <source>wineweianzhuang</source>
+        <translation>Wine is not installed, so Windows games cannot run. Install it with: sudo apt install wine64</translation>
+    </message>
+    <message>
+        <source>wine32weianzhuang</source>
+        <translation>This is a 32-bit Windows program and the 32-bit part of Wine is missing. Install it with: sudo dpkg --add-architecture i386 &amp;&amp; sudo apt update &amp;&amp; sudo apt install wine32</translation>
+    </message>
+    <message>
+        <source>winebuzhichijiagou</source>
+        <translation>This Windows program is built for another processor and cannot run here</translation>
+    </message>
+    <message>
+        <source>winehuanjingshibai</source>
+        <translation>The Wine environment for this game could not be created; see the log</translation>
+    </message>
+    <message>
+        <source>wineqidongshibai</source>
+        <translation>Wine could not start this program; see the log</translation>
     </message>
     <message>
         <source>huoquyouxi</source>

@@ -237,6 +237,26 @@
         <translation>缓存已清理</translation>
     </message>
     <message>
+        <source>wineRuntime</source>
+        <translation>Windows 游戏运行环境</translation>
+    </message>
+    <message>
+        <source>wineChecking</source>
+        <translation>正在检测 Wine…</translation>
+    </message>
+    <message>
+        <source>wineVersion</source>
+        <translation>Wine 版本：</translation>
+    </message>
+    <message>
+        <source>wineMissing</source>
+        <translation>未安装 Wine，Windows 游戏无法运行。安装：sudo apt install wine64</translation>
+    </message>
+    <message>
+        <source>wine32Missing</source>
+        <translation>未安装 32 位部分（wine32），32 位 Windows 游戏无法运行</translation>
+    </message>
+    <message>
         <source>pathNoGame</source>
         <translation>所选目录中没有找到该游戏</translation>
     </message>
@@ -363,6 +383,26 @@
     <message>
         <source>qidongshibai</source>
         <translation>启动失败</translation>
+    </message>
+    <message>
+        <source>wineweianzhuang</source>
+        <translation>未安装 Wine，无法运行 Windows 游戏。请先安装：sudo apt install wine64</translation>
+    </message>
+    <message>
+        <source>wine32weianzhuang</source>
+        <translation>这是 32 位 Windows 程序，缺少 32 位 Wine。请安装：sudo dpkg --add-architecture i386 &amp;&amp; sudo apt update &amp;&amp; sudo apt install wine32</translation>
+    </message>
+    <message>
+        <source>winebuzhichijiagou</source>
+        <translation>此 Windows 程序面向其他处理器，本机无法运行</translation>
+    </message>
+    <message>
+        <source>winehuanjingshibai</source>
+        <translation>无法为此游戏创建 Wine 运行环境，详情见日志</translation>
+    </message>
+    <message>
+        <source>wineqidongshibai</source>
+        <translation>Wine 无法启动此程序，详情见日志</translation>
     </message>
     <message>
         <source>huoquyouxi</source>
