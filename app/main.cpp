@@ -1,5 +1,6 @@
 #include "Resources/ResourceInit.h"
 #include "bridge/JavascriptCallback.h"
+#include "core/EventLoopProbe.h"
 #include "core/Logging.h"
 #include "core/QApi.h"
 #include "credentials/SavedLogin.h"
@@ -70,6 +71,8 @@ int main(int argc, char *argv[])
 
     QApplication::setWindowIcon(QIcon(QStringLiteral("icon.ico")));
     installLogHandler();
+    // Benchmarks ask for the longest stall of this thread through the log.
+    EventLoopProbe::fromEnvironment(&app);
 
     // A launcher build downloaded by the self-update waits: the updater installs it.
     if (QFileInfo::exists(platform::waitingLauncherPath())) {
