@@ -20,6 +20,8 @@ public:
     // The text of the progress label (tests).
     QString rateText() const;
     int currentFrame() const { return frameIndex; }
+    // The animation runs only while the screen is shown.
+    bool animationRunning() const;
 
 public slots:
     void playLoading();
@@ -27,6 +29,10 @@ public slots:
     void slots_mainPageLoaded();
     // The answer of a login check: a valid login opens the storefront, anything else the login page.
     void Api_loadWorkspace(QNetworkReply *reply);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void showFrame();

@@ -6,6 +6,7 @@
 #include "platform/gui/WindowSystem.h"
 #include "ui/CWebPage.h"
 #include "ui/GameBridge.h"
+#include "ui/HiddenPageFreezer.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -95,6 +96,7 @@ PlayGame::PlayGame(QWidget *parent) : CFramelessWindow(parent)
     applyWebSettings();
     webEngineView->setContextMenuPolicy(Qt::NoContextMenu);
     connectButtons();
+    new HiddenPageFreezer(this, webEngineView);
 
     const QPixmap defaultIcon(QString::fromLatin1(DefaultIcon));
     icon->setPixmap(defaultIcon);
