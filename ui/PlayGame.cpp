@@ -7,6 +7,7 @@
 #include "ui/CWebPage.h"
 #include "ui/GameBridge.h"
 #include "ui/HiddenPageFreezer.h"
+#include "ui/PageBridge.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -319,6 +320,8 @@ void PlayGame::installBridge()
     QWebEnginePage *page = webEngineView->page();
     channel = new QWebChannel(page);
     channel->registerObject(QStringLiteral("bridge"), bridge);
+    connect(bridge, &GameBridge::mainPageEvent, channel,
+            [channel = channel] { PageBridge::stopIdlePolling(channel); });
     page->setWebChannel(channel);
 
     runPageScript(bridgescripts::channelScript());
