@@ -158,7 +158,6 @@ qint64 launcherTicks()
 // Runs program with args and returns the elapsed seconds (-1 when it failed).
 double timed(const QString &program, const QStringList &args)
 {
-    QProcess::execute(QStringLiteral("sync"), {});
     QElapsedTimer clock;
     clock.start();
     QProcess process;
@@ -218,6 +217,8 @@ void road(const DemoService &service)
     const QString url = service.apiHost() + QStringLiteral("/download/games/dragon-realm-2.3.0.zip");
     QTemporaryDir byHand(dir.filePath(QStringLiteral("by-hand-XXXXXX")));
     const QString package = byHand.filePath(QStringLiteral("package.zip"));
+    // Back to back like the launcher: the archiver starts while the download is still being written back.
+    QProcess::execute(QStringLiteral("sync"), {});
     const double byHandCpuBefore = childrenCpuSeconds();
     const double curlSeconds =
         timed(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), package, url});
