@@ -1,5 +1,6 @@
 #include "Resources/ResourceInit.h"
 #include "bridge/JavascriptCallback.h"
+#include "core/EventLoopProbe.h"
 #include "core/Logging.h"
 #include "core/QApi.h"
 #include "credentials/SavedLogin.h"
@@ -71,6 +72,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("morvupcbox"));
     installLogHandler();
     qDebug() << "window icon sizes" << QApplication::windowIcon().availableSizes();
+    // Benchmarks ask for the longest stall of this thread through the log.
+    EventLoopProbe::fromEnvironment(&app);
 
     // A launcher build downloaded by the self-update waits: the updater installs it.
     if (platform::UpdaterHandoff::forThisProcess().run() == platform::UpdaterHandoff::Result::HandedOver)

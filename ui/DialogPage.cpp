@@ -26,8 +26,11 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QScopeGuard>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
+
+#include <utility>
 
 namespace {
 
@@ -106,6 +109,18 @@ bool isInsideLauncherFolders(const QString &path)
     return false;
 }
 
+// A page made on first use may be asked for scripts before it has loaded; this many are kept.
+constexpr int MaxScriptsBeforeLoad = 1000;
+
+// script run in the page's global scope once its bridge is connected: the web channel connects only
+// after the load has finished. Gives up after about 5 s (a page that never gets a bridge).
+QString whenBridgeReady(const QString &script)
+{
+    return QStringLiteral("(function(){var tries=0;var run=function(){if(window.bridge||++tries>500){"
+                          "(0,eval)(") +
+           jscall::singleQuoted(script) + QStringLiteral(");}else{setTimeout(run,10);}};run();})();");
+}
+
 } // namespace
 
 DialogPage::DialogPage(QWidget *parent) : CFramelessWindow(parent)
@@ -159,7 +174,19 @@ void DialogPage::loadPageUrl(QString url)
 
 void DialogPage::runPageScript(QString script)
 {
+    if (!firstLoadFinished) {
+        if (scriptsBeforeLoad.size() < MaxScriptsBeforeLoad)
+            scriptsBeforeLoad << script;
+        return;
+    }
     webEngineView->page()->runJavaScript(script);
+}
+
+void DialogPage::runScriptsBeforeLoad()
+{
+    const QStringList scripts = std::exchange(scriptsBeforeLoad, QStringList());
+    for (const QString &script : scripts)
+        webEngineView->page()->runJavaScript(whenBridgeReady(script));
 }
 
 void DialogPage::showWithScript(QString script, int modal)
@@ -171,6 +198,8 @@ void DialogPage::showWithScript(QString script, int modal)
 
 void DialogPage::Webview_mainWebView_loadFinished(bool)
 {
+    firstLoadFinished = true;
+    const auto afterBootstrap = qScopeGuard([this] { runScriptsBeforeLoad(); });
     bridge = pageBridge->install();
     channel = pageBridge->currentChannel();
     if (!bridge)

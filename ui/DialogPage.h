@@ -68,10 +68,14 @@ public slots:
     void updateSystemConf();
 
 private:
+    // Scripts asked for before the page's first load has finished, run once its bridge is connected.
+    void runScriptsBeforeLoad();
     void openFilePath(const QString &productId);
     void deleteDownloadFile(const QString &productId);
     void selectInstallPath(const class ActionEnvelope &envelope);
 
     CWebPage *webEngineView;
     PageBridge *pageBridge;
+    bool firstLoadFinished = false;
+    QStringList scriptsBeforeLoad;
 };

@@ -67,9 +67,9 @@ LoginDialog::LoginDialog(QWidget *) : QDialog(nullptr)
     loading->setMaximumSize(7000, 7000);
     inner->addWidget(loading, 0, Qt::AlignHCenter);
 
+    // Nothing is loaded before the dialog is first shown: a page costs a web engine process.
     webEngineView = new CWebPage(frame);
     webEngineView->setObjectName(QStringLiteral("webEngineView"));
-    webEngineView->setUrl(QUrl(QStringLiteral("about:blank")));
     inner->addWidget(webEngineView);
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
@@ -82,7 +82,6 @@ LoginDialog::LoginDialog(QWidget *) : QDialog(nullptr)
     loadingMovie = new QMovie(QStringLiteral(":/images/Resources/images/loading.gif"), QByteArray(), this);
     loadingMovie->setScaledSize(QSize(40, 40));
     loading->setMovie(loadingMovie);
-    loadingMovie->start();
     webEngineView->hide();
     connect(webEngineView, &CWebPage::loginSuccess, this, &LoginDialog::recLoginSuccess);
     connect(webEngineView, &CWebPage::showRealName, this, &LoginDialog::recShowRealName);
@@ -101,13 +100,51 @@ QString LoginDialog::loginAddress()
 
 void LoginDialog::loadLoginUrl()
 {
-    webEngineView->setUrl(QUrl(loginAddress()));
+    loadPending = true;
     loading->show();
     webEngineView->hide();
     firstLoadPending = true;
     loginFields.clear();
     connect(webEngineView, &QWebEngineView::loadFinished, this,
             &LoginDialog::Webview_mainWebView_loadFinished, Qt::UniqueConnection);
+    if (isVisible())
+        startPendingLoad();
+    updateLoadingAnimation();
+}
+
+void LoginDialog::startPendingLoad()
+{
+    if (!loadPending)
+        return;
+    loadPending = false;
+    webEngineView->setUrl(QUrl(loginAddress()));
+}
+
+bool LoginDialog::loadingAnimationRunning() const
+{
+    return loadingMovie->state() == QMovie::Running;
+}
+
+void LoginDialog::updateLoadingAnimation()
+{
+    const bool wanted = isVisible() && !loading->isHidden();
+    if (wanted && loadingMovie->state() != QMovie::Running)
+        loadingMovie->start();
+    else if (!wanted && loadingMovie->state() != QMovie::NotRunning)
+        loadingMovie->stop();
+}
+
+void LoginDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    startPendingLoad();
+    updateLoadingAnimation();
+}
+
+void LoginDialog::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    updateLoadingAnimation();
 }
 
 void LoginDialog::close_clicked()
@@ -124,6 +161,7 @@ void LoginDialog::Webview_mainWebView_loadFinished(bool)
             Qt::UniqueConnection);
     loading->hide();
     webEngineView->show();
+    updateLoadingAnimation();
 }
 
 void LoginDialog::Webview_mainWebView_urlChanged(QUrl url)

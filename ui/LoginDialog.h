@@ -25,6 +25,8 @@ public:
     void loadLoginUrl();
 
     CWebPage *webView() const { return webEngineView; }
+    // The loading animation runs only while the dialog is shown and still loading (tests).
+    bool loadingAnimationRunning() const;
     // The address loadLoginUrl loads.
     static QString loginAddress();
 
@@ -40,11 +42,18 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void finishLogin(const QString &uid, const QString &username, const QString &authToken);
+    // Starts the OAuth page's load asked for while the dialog was hidden.
+    void startPendingLoad();
+    void updateLoadingAnimation();
 
     bool firstLoadPending = false;
+    // A hidden dialog does not load its page: the load waits for the next show.
+    bool loadPending = false;
     QMovie *loadingMovie;
     QMap<QString, QString> loginFields;
 

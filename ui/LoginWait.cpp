@@ -48,7 +48,6 @@ LoginWait::LoginWait(QWidget *parent) : FormBaseUi(parent)
     animationTimer = new QTimer(this);
     connect(animationTimer, &QTimer::timeout, this, &LoginWait::playLoading);
     animationTimer->setInterval(intervals::WaitAnimationFrameMs);
-    animationTimer->start();
 }
 
 LoginWait::~LoginWait() = default;
@@ -56,6 +55,23 @@ LoginWait::~LoginWait() = default;
 QString LoginWait::rateText() const
 {
     return loadRate->text();
+}
+
+bool LoginWait::animationRunning() const
+{
+    return animationTimer->isActive();
+}
+
+void LoginWait::showEvent(QShowEvent *event)
+{
+    FormBaseUi::showEvent(event);
+    animationTimer->start();
+}
+
+void LoginWait::hideEvent(QHideEvent *event)
+{
+    FormBaseUi::hideEvent(event);
+    animationTimer->stop();
 }
 
 void LoginWait::showFrame()

@@ -21,6 +21,8 @@ public:
     // The text of the progress label (tests).
     QString rateText() const;
     int currentFrame() const { return frameIndex; }
+    // The animation runs only while the screen is shown.
+    bool animationRunning() const;
 
 public slots:
     void playLoading();
@@ -33,6 +35,10 @@ public slots:
 signals:
     // A valid login check opened this main window (created without parent).
     void workspaceOpened(MorvuSDKKFWinApp *window);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void showFrame();

@@ -69,10 +69,10 @@ MorvuSDKKFWinApp::MorvuSDKKFWinApp() : CFramelessWindow(nullptr)
     settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
 
+    // Started by wakeTaskIconTimer when there is something to do, stopped by checkTaskIcon when not.
     taskIconTimer = new QTimer(this);
     connect(taskIconTimer, &QTimer::timeout, this, &MorvuSDKKFWinApp::checkTaskIcon);
     taskIconTimer->setInterval(intervals::TaskIconTickMs);
-    taskIconTimer->start();
 
     manageThread = new ManageThread(this);
     wireTaskManager();
@@ -282,21 +282,10 @@ void MorvuSDKKFWinApp::loadPage(QString url, QString token)
     qDebug() << "url" << url;
     firstShowPending = true;
 
+    // The settings, download and message pages of the previous load go; new ones are made on first use.
     releaseDialogPages();
-    systemConfPage = createDialogPage(QStringLiteral("systemConf.html"), tr("systemConf"));
-    connect(this, &MorvuSDKKFWinApp::updateSystemConfPage, systemConfPage.data(),
-            &DialogPage::updateSystemConf);
     connect(this, &MorvuSDKKFWinApp::clearLocalGameData, manageThread, &ManageThread::clearGameData,
             Qt::UniqueConnection);
-
-    downloadBoxPage = createDialogPage(QStringLiteral("downloadBox.html"), QString());
-    connect(manageThread, &ManageThread::updateDownloadTaskStatus, downloadBoxPage.data(),
-            &DialogPage::changeDownload_status);
-    connect(manageThread, &ManageThread::updateDownloadTaskError, downloadBoxPage.data(),
-            &DialogPage::changeDownload_error);
-    connect(manageThread, &ManageThread::updateLocalProductStatus, downloadBoxPage.data(),
-            &DialogPage::updateLocalProductStatus);
-    messageBoxPage = createDialogPage(QStringLiteral("messageBox.html"), QString());
 }
 
 void MorvuSDKKFWinApp::installBridge()
@@ -617,4 +606,5 @@ void MorvuSDKKFWinApp::resizeEvent(QResizeEvent *event)
     lastHeight = height();
     if (lastWidth == 1400 && lastHeight == 850)
         sizeDirty = false;
+    wakeTaskIconTimer();
 }

@@ -60,9 +60,12 @@ public:
     AdbThread *deviceBridge() const { return adbThread; }
     LoginDialog *loginDialogWindow() const { return loginDialog; }
     LoginWait *waitScreenWindow() const { return waitScreen; }
+    // The settings, download and message pages exist once first opened (nullptr before).
     DialogPage *settingsPage() const { return systemConfPage; }
     DialogPage *downloadBox() const { return downloadBoxPage; }
     DialogPage *messageBox() const { return messageBoxPage; }
+    // The tray and window-size timer runs only while it has something to do (tests).
+    bool taskIconTimerRunning() const;
     QString currentAuthToken() const { return authToken; }
     QString currentUid() const { return uid; }
     QString currentUsername() const { return username; }
@@ -163,6 +166,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void buildForm();
@@ -188,6 +193,13 @@ private:
     void toggleLoginDialog();
     DialogPage *createDialogPage(const QString &page, const QString &title);
     void releaseDialogPages();
+    // The pages are made when first needed: an unopened page costs a web engine process.
+    DialogPage *ensureSettingsPage();
+    DialogPage *ensureDownloadBox();
+    DialogPage *ensureMessageBox();
+    // Starts the tray timer when it has work: a window size to save, an icon to blink or to restore.
+    void wakeTaskIconTimer();
+    bool taskIconTimerNeeded() const;
 
     // Pieces of the tray, the game windows, the About window and the self-update (their own sources).
     void createTrayIcon();

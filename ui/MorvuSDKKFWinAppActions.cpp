@@ -147,6 +147,7 @@ void MorvuSDKKFWinApp::newMessage(const ActionEnvelope &envelope)
     }
     if (!isVisible())
         unreadCount = 1;
+    wakeTaskIconTimer();
 }
 
 void MorvuSDKKFWinApp::openWindow(const ActionEnvelope &envelope)
@@ -154,9 +155,9 @@ void MorvuSDKKFWinApp::openWindow(const ActionEnvelope &envelope)
     const QString type = envelope.text("type");
     DialogPage *target = nullptr;
     if (type == QLatin1String("messageBox"))
-        target = messageBoxPage;
+        target = ensureMessageBox();
     else if (type == QLatin1String("downloadBox"))
-        target = downloadBoxPage;
+        target = ensureDownloadBox();
     if (!target)
         return;
     target->setWindowTitle(envelope.text("title"));
@@ -235,8 +236,7 @@ void MorvuSDKKFWinApp::closePlayGamePage(QString productId)
 
 void MorvuSDKKFWinApp::openSystemConf(const ActionEnvelope &envelope)
 {
-    if (!systemConfPage)
-        return;
+    ensureSettingsPage();
     if (systemConfPage->isVisible()) {
         systemConfPage->hide();
         return;

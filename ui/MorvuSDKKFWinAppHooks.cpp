@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -138,6 +139,10 @@ void MorvuSDKKFWinApp::hideToTray()
 
 void MorvuSDKKFWinApp::checkTaskIcon()
 {
+    const auto stopWhenDone = qScopeGuard([this] {
+        if (taskIconTimer && !taskIconTimerNeeded())
+            taskIconTimer->stop();
+    });
     blinkCounter = blinkCounter >= 100000 ? 2 : blinkCounter + 1;
     if (sizeDirty) {
         sizeDirty = false;
@@ -157,12 +162,24 @@ void MorvuSDKKFWinApp::checkTaskIcon()
     }
 }
 
+bool MorvuSDKKFWinApp::taskIconTimerNeeded() const
+{
+    if (sizeDirty)
+        return true;
+    if (!trayIcon)
+        return false;
+    return (unreadCount > 0 && !isVisible()) || trayIcon->property(BlinkOffProperty).toBool();
+}
+
 void MorvuSDKKFWinApp::closeSoundButtonSlot(bool)
 {
     const QString useSound = QApi::instance()->getSystemConf(QStringLiteral("useSound"), QStringLiteral("1"));
     const QString next = useSound == QLatin1String("0") ? QStringLiteral("1") : QStringLiteral("0");
+    // An open settings page saves the switch with the rest of its settings; without one it is saved here.
     if (systemConfPage)
         systemConfPage->runPageScript(QStringLiteral("setUseSound(") + next + QStringLiteral(");"));
+    else
+        QApi::instance()->setSystemConfValue(QStringLiteral("useSound"), next);
 }
 
 void MorvuSDKKFWinApp::menutCloseApplication(bool)

@@ -56,8 +56,17 @@ JavascriptCallback *PageBridge::install()
     m_callback = new JavascriptCallback;
     m_channel = new QWebChannel(m_page);
     m_channel->registerObject(QStringLiteral("bridge"), m_callback);
+    connect(m_callback, &JavascriptCallback::mainPageEvent, m_channel,
+            [channel = m_channel.data()] { stopIdlePolling(channel); });
     m_page->setWebChannel(m_channel);
     return m_callback;
+}
+
+void PageBridge::stopIdlePolling(QWebChannel *channel)
+{
+    // Blocking the updates stops the poll; the next idle message from the page would start it again.
+    channel->setBlockUpdates(false);
+    channel->setBlockUpdates(true);
 }
 
 bool PageBridge::installShared(JavascriptCallback *shared)
@@ -71,6 +80,8 @@ bool PageBridge::installShared(JavascriptCallback *shared)
     m_callback = shared;
     m_channel = new QWebChannel(m_page);
     m_channel->registerObject(QStringLiteral("bridge"), shared);
+    connect(shared, &JavascriptCallback::mainPageEvent, m_channel,
+            [channel = m_channel.data()] { stopIdlePolling(channel); });
     m_page->setWebChannel(m_channel);
     return true;
 }

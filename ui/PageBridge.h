@@ -34,6 +34,11 @@ public:
     // Installs a caller-owned bridge object instead (the login page shares one process-wide object).
     bool installShared(JavascriptCallback *shared);
 
+    // A web channel whose page has reported itself idle wakes its thread every 50 ms to look for property
+    // updates, for as long as the page lives. Bridge objects have no properties: this stops that poll. It
+    // is called on every action of the page (the idle report follows the channel's start-up).
+    static void stopIdlePolling(QWebChannel *channel);
+
 private:
     void release();
     bool allowed() const;

@@ -6,6 +6,8 @@
 #include "platform/gui/WindowSystem.h"
 #include "ui/CWebPage.h"
 #include "ui/GameBridge.h"
+#include "ui/HiddenPageFreezer.h"
+#include "ui/PageBridge.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -95,6 +97,7 @@ PlayGame::PlayGame(QWidget *parent) : CFramelessWindow(parent)
     applyWebSettings();
     webEngineView->setContextMenuPolicy(Qt::NoContextMenu);
     connectButtons();
+    new HiddenPageFreezer(this, webEngineView);
 
     const QPixmap defaultIcon(QString::fromLatin1(DefaultIcon));
     icon->setPixmap(defaultIcon);
@@ -318,6 +321,8 @@ void PlayGame::installBridge()
     QWebEnginePage *page = webEngineView->page();
     channel = new QWebChannel(page);
     channel->registerObject(QStringLiteral("bridge"), bridge);
+    connect(bridge, &GameBridge::mainPageEvent, channel,
+            [channel = channel] { PageBridge::stopIdlePolling(channel); });
     page->setWebChannel(channel);
 
     runPageScript(bridgescripts::channelScript());

@@ -8,6 +8,7 @@
 //
 //   bench_startup [startup|idle|download]...   (all three when none is named)
 // BENCH_PACKAGE_BYTES overrides the package size of the download run; BENCH_IDLE_SECONDS the idle span.
+#include "LauncherProcesses.h"
 #include "MainWindowTestSupport.h"
 
 #include "Resources/ResourceInit.h"
@@ -18,7 +19,6 @@
 #include "ui/LoginWait.h"
 #include "ui/MorvuSDKKFWinApp.h"
 
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTextStream>
 
@@ -27,55 +27,11 @@
 #include <unistd.h>
 
 using namespace mwtest;
+using namespace launcherbench;
 
 namespace {
 
 QTextStream out(stdout);
-const QString launcherProgram = QStringLiteral(LAUNCHER_BINARY_DIR "/app/morvupcbox");
-
-QString logText(const QString &appDir)
-{
-    QString text;
-    QDirIterator it(appDir + QStringLiteral("/Data/logs"), {QStringLiteral("*.log")}, QDir::Files);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
-    }
-    return text;
-}
-
-// Starts the program in a fresh application directory; returns once the storefront is revealed
-// (elapsed milliseconds) or -1.
-qint64 startLauncher(QProcess &process, const QString &appDir, const QString &apiHost)
-{
-    QDir().mkpath(appDir);
-    writeConfig(appDir, apiHost);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LAUNCHER_APP_DIR"), appDir);
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), appDir + QStringLiteral("/home-cache"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), appDir + QStringLiteral("/home-config"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(appDir);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(launcherProgram, QStringList());
-    while (clock.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
-        if (logText(appDir).contains(QStringLiteral("storefront revealed")))
-            return clock.elapsed();
-        QThread::msleep(5);
-    }
-    return -1;
-}
-
-void stopLauncher(QProcess &process)
-{
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
 
 void startup(const DemoService &service)
 {
@@ -93,41 +49,6 @@ void startup(const DemoService &service)
     std::sort(times.begin(), times.end());
     if (!times.isEmpty())
         out << QStringLiteral("startup median: %1 ms").arg(times.at(times.size() / 2)) << Qt::endl;
-}
-
-// User and system CPU ticks of pid and every process below it.
-qint64 treeTicks(qint64 root)
-{
-    QMap<qint64, qint64> parentOf;
-    QMap<qint64, qint64> ticks;
-    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString dir = it.next();
-        bool ok = false;
-        const qint64 pid = QFileInfo(dir).fileName().toLongLong(&ok);
-        if (!ok)
-            continue;
-        QFile stat(dir + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const int close = text.lastIndexOf(')');
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (fields.size() < 13)
-            continue;
-        parentOf.insert(pid, fields.at(1).toLongLong());
-        ticks.insert(pid, fields.at(11).toLongLong() + fields.at(12).toLongLong());
-    }
-    qint64 total = 0;
-    for (auto it = ticks.cbegin(); it != ticks.cend(); ++it) {
-        for (qint64 pid = it.key(); pid > 1; pid = parentOf.value(pid, 0)) {
-            if (pid == root) {
-                total += it.value();
-                break;
-            }
-        }
-    }
-    return total;
 }
 
 void idle(const DemoService &service)

@@ -20,6 +20,8 @@
 #include <QWebEnginePage>
 #include <QtTest>
 
+#include <memory>
+
 namespace mwtest {
 
 // The demo service directory: the repository's, unless LAUNCHER_TEST_DEMO_DIR names another copy.
@@ -136,16 +138,21 @@ inline void useStandinAdb()
 }
 
 // Runs script in page and waits for its result (an invalid QVariant after timeoutMs).
+// A result that arrives after the timeout goes to the shared state, never to a stack that is gone.
 inline QVariant runJs(QWebEnginePage *page, const QString &script, int timeoutMs = 10000)
 {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
+    struct Answer
+    {
+        QVariant result;
+        bool done = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    page->runJavaScript(script, [answer](const QVariant &value) {
+        answer->result = value;
+        answer->done = true;
     });
-    QTest::qWaitFor([&] { return done; }, timeoutMs);
-    return result;
+    (void)QTest::qWaitFor([&] { return answer->done; }, timeoutMs);
+    return answer->result;
 }
 
 // Waits until the expression is true in page.

@@ -110,11 +110,6 @@ private slots:
         QCOMPARE(TaskManager::instance()->getTask(QStringLiteral("1001")).value(QStringLiteral("nowStatus")),
                  QStringLiteral("5"));
 
-        // The download box heard the same notices: it lists the game.
-        QWebEnginePage *box = m_window->downloadBox()->webView()->page();
-        QVERIFY(
-            waitForJs(box, QStringLiteral("document.getElementsByClassName('downStatus_1001').length > 0")));
-
         // The installed game starts with the launcher's arguments.
         QTest::qWait(1100); // the page accepts one click per second
         clickMain(QStringLiteral("1001"));
@@ -128,6 +123,50 @@ private slots:
         QVERIFY2(args.contains(QStringLiteral("productCode=") + QApi::instance()->productCode),
                  qPrintable(args));
         QVERIFY2(args.contains(QStringLiteral("channelCode=default")), qPrintable(args));
+    }
+
+    // The download box is made only when the storefront first opens it; opened while a download runs, it
+    // lists every game, shows the running one's progress and hears the notices from then on.
+    void downloadBoxFirstOpenedDuringDownload()
+    {
+        QVERIFY(!m_window->downloadBox());
+        // Slow enough that the download outlasts the box's first load on a busy machine.
+        QVERIFY(m_service.control("{\"throttle\": 262144}"));
+        QTest::qWait(1100); // the page accepts one click per second
+        clickMain(QStringLiteral("1002"));
+        QTRY_VERIFY_WITH_TIMEOUT(cardField(QStringLiteral("1002"), QStringLiteral("status")) ==
+                                         QLatin1String("1") &&
+                                     cardField(QStringLiteral("1002"), QStringLiteral("rate")).toDouble() > 0,
+                                 30000);
+        QVERIFY(!m_window->downloadBox());
+
+        runJs(page(), QStringLiteral("document.getElementById('downloadBoxButton').click()"));
+        QTRY_VERIFY(m_window->downloadBox() && m_window->downloadBox()->isVisible());
+        QWebEnginePage *box = m_window->downloadBox()->webView()->page();
+        const QString row = QStringLiteral("$('.downItem.downStatus_1002')");
+        QVERIFY(waitForJs(box, QStringLiteral("$('.downItem.downStatus_1001').length === 1")));
+        QVERIFY(waitForJs(box, row + QStringLiteral(".attr('status') === '1' && parseFloat(") + row +
+                                   QStringLiteral(".find('.downRate').text()) > 0")));
+        const double shown =
+            runJs(box, QStringLiteral("parseFloat(") + row + QStringLiteral(".find('.downRate').text())"))
+                .toDouble();
+        QVERIFY(waitForJs(box,
+                          QStringLiteral("parseFloat(") + row +
+                              QStringLiteral(".find('.downRate').text()) > ") + QString::number(shown),
+                          30000));
+        QCOMPARE(runJs(box, QStringLiteral("$('.downItem.downStatus_1002').length")).toInt(), 1);
+
+        // Paused and forgotten, so that the next test downloads the game from its start.
+        m_window->downloadBox()->hide();
+        QTest::qWait(1100);
+        clickMain(QStringLiteral("1002"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            cardField(QStringLiteral("1002"), QStringLiteral("status")) == QLatin1String("4"), 30000);
+        emit m_window->deleteMyGame(QStringLiteral("1002"));
+        QVERIFY(QDir(m_dir.filePath(QStringLiteral("Data/download/games/1002"))).removeRecursively());
+        m_window->resetGameDownload(QStringLiteral("1002"));
+        QTRY_VERIFY(cardField(QStringLiteral("1002"), QStringLiteral("status")) != QLatin1String("4"));
+        QVERIFY(m_service.control("{\"throttle\": 0}"));
     }
 
     // Closing while a download runs ends only after the task manager stopped; the task is kept paused.

@@ -302,30 +302,28 @@ private slots:
         QTRY_COMPARE(QApi::instance()->getSystemConf(QStringLiteral("downloadLimitRate")),
                      QStringLiteral("512"));
 
-        // openSystemConf toggles the settings page and hands it the product.
-        DialogPage *settings = m_window->settingsPage();
-        QVERIFY(settings);
+        // openSystemConf toggles the settings page, made on first use, and hands it the product.
         doAction(QStringLiteral("openSystemConf"),
                  QStringLiteral("{productId:'1001',startcmd:'APP_PATH/bin/game.exe'}"));
-        QTRY_VERIFY(settings->isVisible());
+        QTRY_VERIFY(m_window->settingsPage() && m_window->settingsPage()->isVisible());
+        DialogPage *settings = m_window->settingsPage();
         QCOMPARE(settings->productId, QStringLiteral("1001"));
         QCOMPARE(settings->size(), QSize(650, 450));
         doAction(QStringLiteral("openSystemConf"), QStringLiteral("{productId:'1001'}"));
         QTRY_VERIFY(!settings->isVisible());
 
-        // openWindow sizes and shows the download box; an unknown type does nothing.
-        DialogPage *box = m_window->downloadBox();
-        QVERIFY(box);
+        // openWindow makes, sizes and shows the download box; an unknown type does nothing.
         doAction(
             QStringLiteral("openWindow"),
             QStringLiteral("{title:'Downloads',fun:'',modal:0,width:700,height:500,type:'downloadBox'}"));
-        QTRY_VERIFY(box->isVisible());
+        QTRY_VERIFY(m_window->downloadBox() && m_window->downloadBox()->isVisible());
+        DialogPage *box = m_window->downloadBox();
         QCOMPARE(box->windowTitle(), QStringLiteral("Downloads"));
         QCOMPARE(box->size(), QSize(700, 500));
         box->hide();
         doAction(QStringLiteral("openWindow"), QStringLiteral("{type:'nothing',width:10,height:10}"));
         QTest::qWait(300);
-        QVERIFY(!box->isVisible() && !m_window->messageBox()->isVisible());
+        QVERIFY(!box->isVisible() && (!m_window->messageBox() || !m_window->messageBox()->isVisible()));
 
         // openLoginDialog toggles the sign-in dialog.
         LoginDialog *login = m_window->loginDialogWindow();

@@ -134,12 +134,17 @@ private slots:
         QCOMPARE(saved.value(QStringLiteral("token")), token);
         QTRY_COMPARE(lastUserInfoCall(), (QStringList{uid, user, token}));
 
-        // The dialog is ready for the next sign-in: it loads the form again and is not shown.
-        QTRY_VERIFY_WITH_TIMEOUT(dialog()->webView()->url().path().endsWith(QLatin1String("/open/oauth")),
-                                 20000);
+        // The dialog is ready for the next sign-in without loading anything while hidden: the next time
+        // it is shown, it loads the form afresh.
+        QSignalSpy loads(dialog()->webView(), &QWebEngineView::loadStarted);
         QTest::qWait(500);
         QCOMPARE(signedIn.count(), 1);
         QVERIFY(!dialog()->isVisible());
+        QCOMPARE(loads.count(), 0);
+        openDialog();
+        QVERIFY(dialog()->webView()->url().path().endsWith(QLatin1String("/open/oauth")));
+        QCOMPARE(loads.count(), 1);
+        dialog()->hide();
     }
 
     // A wrong password leaves everything as it was.

@@ -74,9 +74,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             m_window->windowOpacity() == 1.0 && !m_window->waitScreenWindow()->isVisible(), 30000);
         QVERIFY(waitForJs(page(), QStringLiteral("document.body.dataset.ready === '1'")));
-        // The settings page is where the sound switch lives.
-        QVERIFY(waitForJs(m_window->settingsPage()->webView()->page(),
-                          QStringLiteral("typeof doAction === 'function'")));
     }
 
     void cleanupTestCase()
@@ -138,9 +135,23 @@ private slots:
         QCOMPARE(soundEntry()->text(), text);
     }
 
-    // Choosing the entry switches the settings page, which saves; the entry then reads the other way.
-    void soundEntryGoesThroughTheSettingsPage()
+    // Choosing the entry switches the settings page, which saves, or saves the switch itself while no
+    // settings page has been opened yet; the entry then reads the other way.
+    void soundEntrySwitchesTheSetting_data()
     {
+        QTest::addColumn<bool>("settingsPageOpen");
+        QTest::newRow("no settings page yet") << false;
+        QTest::newRow("through the settings page") << true;
+    }
+
+    void soundEntrySwitchesTheSetting()
+    {
+        QFETCH(bool, settingsPageOpen);
+        QCOMPARE(m_window->settingsPage() != nullptr, settingsPageOpen);
+        if (settingsPageOpen) {
+            QVERIFY(waitForJs(m_window->settingsPage()->webView()->page(),
+                              QStringLiteral("typeof doAction === 'function' && !!window.bridge")));
+        }
         QApi *api = QApi::instance();
         api->setSystemConfValue(QStringLiteral("useSound"), QStringLiteral("0"));
         QCOMPARE(soundEntry()->text(), QStringLiteral("openSound"));
@@ -150,6 +161,13 @@ private slots:
         soundEntry()->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(api->getSystemConf(QStringLiteral("useSound")), QStringLiteral("0"), 10000);
         QCOMPARE(soundEntry()->text(), QStringLiteral("openSound"));
+
+        if (!settingsPageOpen) {
+            // The next row goes through the settings page: the storefront opens it.
+            doAction(QStringLiteral("openSystemConf"), QStringLiteral("{productId:'1001'}"));
+            QTRY_VERIFY(m_window->settingsPage() && m_window->settingsPage()->isVisible());
+            m_window->settingsPage()->hide();
+        }
     }
 
     // The icon blinks only while the window is hidden with an unread message, and shows normally again
@@ -189,11 +207,18 @@ private slots:
         }
         QCOMPARE(sawOff, hidden && unread);
         QVERIFY(sawOn);
+        // The timer runs only while there is something to blink.
+        if (hidden && unread)
+            QVERIFY(m_window->taskIconTimerRunning());
+        else
+            QTRY_VERIFY(!m_window->taskIconTimerRunning());
 
-        // The window comes back without the tray: the icon is whole again at the next tick.
+        // The window comes back without the tray: the icon is whole again at the next tick, and the timer
+        // that blinked it stops.
         m_window->show();
         QTest::qWait(500);
         QVERIFY(iconShows(tray()));
+        QTRY_VERIFY(!m_window->taskIconTimerRunning());
     }
 
     // The first entry brings back a hidden or minimised window.

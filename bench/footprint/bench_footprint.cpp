@@ -1,0 +1,281 @@
+// What the launcher costs a player who installs a big game and leaves the launcher in the tray, printed
+// side by side in one run:
+//   rest   the real program with its storefront shown: CPU of every launcher process (the program and its
+//          web engine processes) over 60 s, per process and in total (goal: under 0.3 % of one core), the
+//          busiest threads of the program with their wake-ups, and the PSS of every process and in total
+//          (goal: at most 250 MiB)
+//   road   one 1 GiB package through a click in the storefront of the real main window until the game is
+//          playable (status 5): the longest stall of the GUI thread meanwhile, from a 10 ms event-loop
+//          probe (goal: under 50 ms), and the time from the click to playable against "curl -o" plus
+//          "7z x" of the same package back to back (goal: ratio at most 1.05)
+//
+//   bench_footprint [rest|road]...   (both when none is named)
+// BENCH_PACKAGE_BYTES overrides the package size, BENCH_IDLE_SECONDS the 60 s rest span and
+// BENCH_SETTLE_SECONDS the 10 s the storefront gets for its own start-up work before the rest span.
+#include "LauncherProcesses.h"
+#include "MainWindowTestSupport.h"
+
+#include "Resources/ResourceInit.h"
+#include "core/EventLoopProbe.h"
+#include "store/TaskManager.h"
+#include "tasks/ManageThread.h"
+#include "ui/CWebPage.h"
+#include "ui/LoginWait.h"
+#include "ui/MorvuSDKKFWinApp.h"
+
+#include <QTextStream>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace mwtest;
+using namespace launcherbench;
+
+namespace {
+
+QTextStream out(stdout);
+
+int secondsFromEnvironment(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+qint64 packageBytes()
+{
+    return qEnvironmentVariableIsSet("BENCH_PACKAGE_BYTES")
+               ? qEnvironmentVariable("BENCH_PACKAGE_BYTES").toLongLong()
+               : qint64(1) << 30;
+}
+
+QString percent(double part, double whole)
+{
+    return QString::number(whole > 0 ? 100.0 * part / whole : 0.0, 'f', 3);
+}
+
+QString mib(qint64 kib)
+{
+    return QString::number(kib / 1024.0, 'f', 1);
+}
+
+void rest(const DemoService &service)
+{
+    QTemporaryDir root;
+    QProcess process;
+    if (startLauncher(process, root.filePath(QStringLiteral("rest")), service.apiHost()) < 0) {
+        out << "rest: the storefront did not show" << Qt::endl;
+        stopLauncher(process);
+        return;
+    }
+    const qint64 pid = process.processId();
+    QThread::sleep(static_cast<unsigned long>(secondsFromEnvironment("BENCH_SETTLE_SECONDS", 10)));
+
+    const QList<ProcessFigures> before = processTree(pid);
+    const QMap<qint64, ThreadFigures> threadsBefore = threadsOf(pid);
+    QElapsedTimer clock;
+    clock.start();
+    QThread::sleep(static_cast<unsigned long>(secondsFromEnvironment("BENCH_IDLE_SECONDS", 60)));
+    const QList<ProcessFigures> after = processTree(pid);
+    const QMap<qint64, ThreadFigures> threadsAfter = threadsOf(pid);
+    const double wall = clock.elapsed() / 1000.0;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+
+    QMap<qint64, qint64> startTicks;
+    for (const ProcessFigures &p : before)
+        startTicks.insert(p.pid, p.ticks);
+    out << QStringLiteral("rest: %1 launcher processes, CPU over %2 s and PSS at its end")
+               .arg(after.size())
+               .arg(wall, 0, 'f', 1)
+        << Qt::endl;
+    out << QStringLiteral("  %1  %2  %3  %4")
+               .arg(QStringLiteral("pid"), 8)
+               .arg(QStringLiteral("process"), -16)
+               .arg(QStringLiteral("CPU % of a core"), 16)
+               .arg(QStringLiteral("PSS MiB"), 9)
+        << Qt::endl;
+    double totalCpu = 0;
+    qint64 totalPss = 0;
+    for (const ProcessFigures &p : after) {
+        const double cpu = (p.ticks - startTicks.value(p.pid, p.ticks)) / tick;
+        const qint64 pss = pssKiB(p.pid);
+        totalCpu += cpu;
+        totalPss += qMax<qint64>(0, pss);
+        out << QStringLiteral("  %1  %2  %3  %4")
+                   .arg(p.pid, 8)
+                   .arg(p.kind, -16)
+                   .arg(percent(cpu, wall), 16)
+                   .arg(mib(pss), 9)
+            << Qt::endl;
+    }
+    out << QStringLiteral("  %1  %2  %3  %4")
+               .arg(QStringLiteral("all"), 8)
+               .arg(QStringLiteral("total"), -16)
+               .arg(percent(totalCpu, wall), 16)
+               .arg(mib(totalPss), 9)
+        << Qt::endl;
+
+    out << "rest: threads of the program that ran (CPU % of a core, wake-ups per second)" << Qt::endl;
+    for (const ThreadFigures &t : threadsAfter) {
+        const ThreadFigures start = threadsBefore.value(t.tid, t);
+        const qint64 ticks = t.ticks - start.ticks;
+        const qint64 wakeups = t.wakeups - start.wakeups;
+        if (ticks <= 0 && wakeups < wall)
+            continue;
+        out << QStringLiteral("  %1  %2  %3  %4/s")
+                   .arg(t.tid, 8)
+                   .arg(t.tid == pid ? QStringLiteral("GUI thread") : t.name, -16)
+                   .arg(percent(ticks / tick, wall), 8)
+                   .arg(wakeups / wall, 0, 'f', 1)
+            << Qt::endl;
+    }
+    out << QStringLiteral("rest summary: CPU %1 % of one core (goal < 0.3 %), PSS %2 MiB (goal <= 250 MiB)")
+               .arg(percent(totalCpu, wall), mib(totalPss))
+        << Qt::endl;
+    stopLauncher(process);
+}
+
+// CPU seconds of the children this process has waited for (the archivers, curl).
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU ticks of this process and its web engine processes, without the demo service's.
+qint64 launcherTicks()
+{
+    qint64 total = 0;
+    for (const ProcessFigures &p : processTree(getpid())) {
+        if (!p.kind.startsWith(QLatin1String("python")))
+            total += p.ticks;
+    }
+    return total;
+}
+
+// Runs program with args and returns the elapsed seconds (-1 when it failed).
+double timed(const QString &program, const QStringList &args)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, args);
+    if (!process.waitForFinished(1800000) || process.exitCode() != 0)
+        return -1;
+    return clock.elapsed() / 1000.0;
+}
+
+void road(const DemoService &service)
+{
+    QTemporaryDir dir;
+    writeConfig(dir.path(), service.apiHost());
+    useApplicationDir(dir.path());
+    resources::init();
+
+    auto *window = new MorvuSDKKFWinApp;
+    window->loadMainPage(QString(), QString());
+    window->show();
+    (void)QTest::qWaitFor(
+        [&] { return window->windowOpacity() == 1.0 && !window->waitScreenWindow()->isVisible(); }, 60000);
+    waitForJs(window->mainView()->page(), QStringLiteral("document.body.dataset.ready === '1'"), 30000);
+    QTest::qWait(2000);
+
+    int lastStatus = -1;
+    QElapsedTimer clock;
+    QStringList stages; // every change of status with its time since the click
+    QObject::connect(
+        window->taskManager(), &ManageThread::updateDownloadTaskStatus, window,
+        [&](QString, QString id, int status, QString, QString, QString, bool, QString) {
+            if (id != QLatin1String("1002") || status == lastStatus)
+                return;
+            lastStatus = status;
+            stages << QStringLiteral("%1 at %2 s").arg(status).arg(clock.elapsed() / 1000.0, 0, 'f', 2);
+        });
+
+    EventLoopProbe probe(10);
+    QProcess::execute(QStringLiteral("sync"), {});
+    const qint64 ticksBefore = launcherTicks();
+    const double childrenBefore = childrenCpuSeconds();
+    probe.start();
+    clock.start();
+    runJs(window->mainView()->page(),
+          QStringLiteral("document.querySelector('#card-1002 .btn.main').click()"));
+    (void)QTest::qWaitFor([&] { return lastStatus == 5 || lastStatus == 9 || lastStatus == 3; }, 1800000);
+    const double launcherSeconds = clock.elapsed() / 1000.0;
+    probe.stop();
+    const double launcherCpu = (launcherTicks() - ticksBefore) / double(sysconf(_SC_CLK_TCK)) +
+                               childrenCpuSeconds() - childrenBefore;
+    const int endStatus = lastStatus;
+    delete window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The same package the same way by hand, into the same disk.
+    const QString url = service.apiHost() + QStringLiteral("/download/games/dragon-realm-2.3.0.zip");
+    QTemporaryDir byHand(dir.filePath(QStringLiteral("by-hand-XXXXXX")));
+    const QString package = byHand.filePath(QStringLiteral("package.zip"));
+    // Back to back like the launcher: the archiver starts while the download is still being written back.
+    QProcess::execute(QStringLiteral("sync"), {});
+    const double byHandCpuBefore = childrenCpuSeconds();
+    const double curlSeconds =
+        timed(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), package, url});
+    const double sevenZipSeconds =
+        timed(QStringLiteral("7z"),
+              {QStringLiteral("x"), package,
+               QStringLiteral("-o") + byHand.filePath(QStringLiteral("install")), QStringLiteral("-aoa")});
+    const double byHandSeconds = curlSeconds + sevenZipSeconds;
+    const double byHandCpu = childrenCpuSeconds() - byHandCpuBefore;
+
+    out << QStringLiteral("road: %1 MiB package, end status %2")
+               .arg(packageBytes() / 1048576.0, 0, 'f', 1)
+               .arg(endStatus)
+        << Qt::endl;
+    out << QStringLiteral("  GUI thread: longest stall %1 ms over %2 probe ticks (goal < 50 ms)")
+               .arg(probe.longestStallMs())
+               .arg(probe.ticks())
+        << Qt::endl;
+    out << QStringLiteral("  statuses: ") << stages.join(QStringLiteral(", ")) << Qt::endl;
+    out << QStringLiteral(
+               "  CPU used: launcher %1 s (its processes and the archiver) | curl -o plus 7z x %2 s")
+               .arg(launcherCpu, 0, 'f', 2)
+               .arg(byHandCpu, 0, 'f', 2)
+        << Qt::endl;
+    out << QStringLiteral("  click to playable: launcher %1 s | curl -o %2 s + 7z x %3 s = %4 s | ratio %5 "
+                          "(goal <= 1.05)")
+               .arg(launcherSeconds, 0, 'f', 2)
+               .arg(curlSeconds, 0, 'f', 2)
+               .arg(sevenZipSeconds, 0, 'f', 2)
+               .arg(byHandSeconds, 0, 'f', 2)
+               .arg(byHandSeconds > 0 ? launcherSeconds / byHandSeconds : 0.0, 0, 'f', 3)
+        << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QStringList which = app.arguments().mid(1);
+    if (which.isEmpty())
+        which = QStringList{QStringLiteral("rest"), QStringLiteral("road")};
+    const qint64 bigSize = packageBytes();
+    DemoService service;
+    out << "preparing a package of " << bigSize << " bytes ..." << Qt::endl;
+    if (!service.start(bigSize,
+                       QStringLiteral(LAUNCHER_BINARY_DIR "/demo-bench-data-") + QString::number(bigSize))) {
+        out << "the demo service did not start" << Qt::endl;
+        return 1;
+    }
+    for (const QString &name : which) {
+        if (name == QLatin1String("rest"))
+            rest(service);
+        else if (name == QLatin1String("road"))
+            road(service);
+        else
+            out << "unknown part " << name << Qt::endl;
+    }
+    return 0;
+}
