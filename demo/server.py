@@ -462,7 +462,7 @@ def logout(handler, query):
 
 def get_messages(handler, query):
     svc = handler.service
-    items = svc.accounts.messages()
+    items = svc.accounts.messages(_first(query, "lang"))
     for item in items:
         info = item.get("replyUserInfo")
         if info and info.get("avatarUrl", "").startswith("/"):

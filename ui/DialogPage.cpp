@@ -1,6 +1,6 @@
 #include "ui/DialogPage.h"
 
-#include "baselibs/json/QtJson.h"
+#include "Resources/PageTexts.h"
 #include "bridge/ActionEnvelope.h"
 #include "bridge/BridgeScripts.h"
 #include "bridge/JavascriptCallback.h"
@@ -24,44 +24,6 @@
 #include <QWebEnginePage>
 
 namespace {
-
-// The texts the embedded pages show, by key; each is looked up in the context "DialogPage".
-const char *const languageKeys[] = {
-    "systemConf",
-    "download",
-    "privacy",
-    "general",
-    "startup",
-    "selfStart",
-    "youxijieshuhoutanchu",
-    "qidongyouxihou",
-    "smallSelf",
-    "keepUI",
-    "browersetting",
-    "useCache",
-    "preload",
-    "scrollgl",
-    "usegl",
-    "clickclearCache",
-    "clearCache",
-    "downloadsetting",
-    "unlimit",
-    "limitRate",
-    "reinstall",
-    "clearnDownload",
-    "selectInstallDir",
-    "reselect",
-    "clearSelected",
-    "soundSetting",
-    "openSound",
-    "closeAction",
-    "hideToTask",
-    "quitApp",
-    "agreement",
-    "privatement",
-    "localHasClear",
-    "cacheHasClear",
-};
 
 QString savedPackagePath(const QString &productId)
 {
@@ -103,8 +65,8 @@ DialogPage::DialogPage(QWidget *parent) : CFramelessWindow(parent)
     connect(webEngineView, &QWebEngineView::loadFinished, this,
             &DialogPage::Webview_mainWebView_loadFinished);
 
-    for (const char *key : languageKeys)
-        languageTexts.insert(QString::fromLatin1(key), QCoreApplication::translate("DialogPage", key));
+    // The pages of this window take their texts from this class's translation context.
+    languageTexts = pagetexts::table(QStringLiteral("DialogPage"), QApi::instance()->lang);
 }
 
 DialogPage::~DialogPage()
@@ -152,13 +114,9 @@ void DialogPage::Webview_mainWebView_loadFinished(bool)
     runPageScript(QStringLiteral("var apiHost=") + jscall::singleQuoted(api->apiHost()));
     runPageScript(jscall::call(QStringLiteral("setSystemConf"), {api->systemConfForPage()}));
 
-    if (!languageTexts.isEmpty()) {
-        json::Object texts;
-        for (auto it = languageTexts.cbegin(); it != languageTexts.cend(); ++it)
-            texts.import(json::fromQString(it.key()), json::Value(json::fromQString(it.value())));
+    if (!languageTexts.isEmpty())
         runPageScript(
-            jscall::call(QStringLiteral("setLanguage"), {QString::fromLatin1(json::pageArgument(texts))}));
-    }
+            jscall::call(QStringLiteral("setLanguage"), {pagetexts::languageArgument(languageTexts)}));
 }
 
 void DialogPage::JS_mainPageEvent(QString action, QString text)
@@ -237,7 +195,7 @@ void DialogPage::deleteDownloadFile(const QString &product)
         deleteFileCallback(2, tr("deleteFileFailed"));
         return;
     }
-    deleteFileCallback(1, QString::fromUtf8("已成功删除该安装包"));
+    deleteFileCallback(1, tr("deleteFileDone"));
 }
 
 void DialogPage::selectInstallPath(const ActionEnvelope &envelope)
