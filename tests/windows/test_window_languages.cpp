@@ -23,6 +23,8 @@
 #include <QTranslator>
 #include <QWebEngineView>
 
+#include <memory>
+
 using namespace mwtest;
 
 namespace {
@@ -49,17 +51,34 @@ QStringList shownTexts(QWidget *window)
     return texts;
 }
 
+// Runs script and waits for its value; a late answer after the time-out goes nowhere.
+QVariant evaluate(QWebEnginePage *page, const QString &script, int timeoutMs = 5000)
+{
+    auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    page->runJavaScript(script, [state](const QVariant &value) { *state = {true, value}; });
+    QTest::qWaitFor([&] { return state->first; }, timeoutMs);
+    return state->second;
+}
+
+bool waitForPage(QWebEnginePage *page, const QString &condition)
+{
+    return QTest::qWaitFor(
+        [&] { return evaluate(page, QStringLiteral("!!(") + condition + QLatin1Char(')'), 2000).toBool(); },
+        30000);
+}
+
 // The text of a page as the user can come to see it (hidden parts too), with titles and placeholders.
 QString pageText(QWebEnginePage *page)
 {
-    return runJs(page, QStringLiteral(
-                           "(function(){var p=[document.title];"
-                           "var w=document.createTreeWalker(document.body,NodeFilter.SHOW_TEXT,null,false);"
-                           "while(w.nextNode()){var n=w.currentNode.parentNode.nodeName;"
-                           "if(n!=='SCRIPT'&&n!=='STYLE')p.push(w.currentNode.nodeValue);}"
-                           "document.querySelectorAll('[title],[placeholder]').forEach(function(e){"
-                           "p.push(e.getAttribute('title')||'');p.push(e.getAttribute('placeholder')||'');});"
-                           "return p.join('\\n');})()"))
+    return evaluate(page,
+                    QStringLiteral(
+                        "(function(){var p=[document.title];"
+                        "var w=document.createTreeWalker(document.body,NodeFilter.SHOW_TEXT,null,false);"
+                        "while(w.nextNode()){var n=w.currentNode.parentNode.nodeName;"
+                        "if(n!=='SCRIPT'&&n!=='STYLE')p.push(w.currentNode.nodeValue);}"
+                        "document.querySelectorAll('[title],[placeholder]').forEach(function(e){"
+                        "p.push(e.getAttribute('title')||'');p.push(e.getAttribute('placeholder')||'');});"
+                        "return p.join('\\n');})()"))
         .toString();
 }
 
@@ -157,7 +176,7 @@ private slots:
     void loginPageWindow()
     {
         LoginPage login;
-        QVERIFY(waitForJs(login.webView()->page(), QStringLiteral("window.lang && lang.locale")));
+        QVERIFY(waitForPage(login.webView()->page(), QStringLiteral("window.lang && lang.locale")));
         check(shownTexts(&login) << pageText(login.webView()->page()),
               {QString::fromUtf8("请登录"), QString::fromUtf8("密码登录"), QString::fromUtf8("快速注册")});
         login.hide();
@@ -175,8 +194,10 @@ private slots:
         texts << shownTexts(tray->contextMenu());
         for (DialogPage *page : {window.settingsPage(), window.downloadBox(), window.messageBox()}) {
             QVERIFY(page);
-            QVERIFY(waitForJs(page->webView()->page(), QStringLiteral("window.lang && lang.locale")));
+            page->show();
+            QVERIFY(waitForPage(page->webView()->page(), QStringLiteral("window.lang && lang.locale")));
             texts << shownTexts(page) << pageText(page->webView()->page());
+            page->hide();
         }
         check(texts, {QString::fromUtf8("系统设置"), QString::fromUtf8("退出"), QString::fromUtf8("下载管理"),
                       QString::fromUtf8("消息盒子")});
