@@ -130,7 +130,10 @@ bool PageHarness::open(const QString &url, const Context &context, Bootstrap boo
         if (!language.isEmpty())
             page->runJavaScript(QStringLiteral("setLanguage(") + jsString(language) + QLatin1Char(')'));
     }
-    return waitFor(QStringLiteral("typeof window.bridge === 'object' && window.bridge !== null"), timeoutMs);
+    // A page given a table is ready once it has its texts, as a launcher window shows it only then.
+    const QString texts = language.isEmpty() ? QString() : QStringLiteral(" && Object.keys(lang).length > 0");
+    return waitFor(QStringLiteral("typeof window.bridge === 'object' && window.bridge !== null") + texts,
+                   timeoutMs);
 }
 
 QVariant PageHarness::eval(const QString &script, int timeoutMs)
