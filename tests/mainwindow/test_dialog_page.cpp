@@ -289,7 +289,7 @@ private slots:
             {"us", "MorvuSDKKFWinApp", "closeSound", "Sound off"},
             {"us", "DialogPage", "soundSetting", "Sound"},
             {"zh", "DialogPage", "hideToTask", QString::fromUtf8("最小化到托盘")},
-            {"us", "LoginWait", "jiazaitupian__", "Loading pictures"},
+            {"us", "LoginWait", "jiazaitupian__", "Loading..."},
             {"us", "CWebPage", "shouquandenglu", "Authorised sign-in"},
             {"zh", "CWebPage", "shouquandenglu", QString::fromUtf8("授权登录")},
             {"us", "QObject", "selectInstallPath", "Choose the game's folder"},

@@ -667,7 +667,7 @@
     </message>
     <message>
         <source>jiazaitupian__</source>
-        <translation>Loading pictures</translation>
+        <translation>Loading...</translation>
     </message>
 </context>
 <context>
