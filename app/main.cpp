@@ -1,6 +1,7 @@
 #include "Resources/ResourceInit.h"
 #include "bridge/JavascriptCallback.h"
 #include "core/EventLoopProbe.h"
+#include "core/LanguageCode.h"
 #include "core/Logging.h"
 #include "core/QApi.h"
 #include "credentials/SavedLogin.h"
@@ -44,16 +45,23 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     resources::init();
 
-    QTranslator translator;
     QApi *api = QApi::instance();
 
+    // English lies under the chosen language: a text the language's file lacks, and a language without
+    // a file of its own, read English instead of showing a bare key.
+    QTranslator english;
+    QTranslator translator;
+    const QString language = resolvedLanguageCode(api->lang);
+    if (loadTranslation(english, QStringLiteral("us")))
+        QCoreApplication::installTranslator(&english);
+    if (language != QLatin1String("us") && loadTranslation(translator, language))
+        QCoreApplication::installTranslator(&translator);
+
     if (api->apiHost().isEmpty()) {
-        nativemessage::critical(QString(), QString::fromUtf8("应用程序文件缺失，请重新安装游戏"));
+        nativemessage::critical(QString(),
+                                QCoreApplication::translate("QObject", "应用程序文件缺失，请重新安装游戏"));
         return 0;
     }
-
-    if (loadTranslation(translator, api->lang))
-        QCoreApplication::installTranslator(&translator);
 
     // One copy per product: a second one brings the first to the front and ends.
     std::unique_ptr<platform::SingleInstance> guard;

@@ -14,3 +14,9 @@ QString languageCodeFor(QLocale::Language systemLanguage)
         return QStringLiteral("zh");
     }
 }
+
+QString resolvedLanguageCode(const QString &configured)
+{
+    return configured == QLatin1String("autolocate") ? languageCodeFor(QLocale::system().language())
+                                                     : configured;
+}

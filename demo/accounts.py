@@ -21,21 +21,32 @@ FIXED_TOKENS = {"demotoken10001": 10001, "demotoken10002": 10002}
 
 SESSION_SECONDS = 7 * 24 * 3600
 
+# "ago": seconds before the answer the message was sent (its "createTime"); "en": its words for a client
+# that asks for English ("lang": "us").
 INITIAL_MESSAGES = [
     {"id": 1, "type": 1, "title": "系统通知：星际远征 1.1.0 已发布",
      "showDesc": "<p>新增两个关卡，修复了存档问题。<b>打开游戏盒子即可更新。</b></p>",
-     "timeSay": "10:24", "isRead": 0},
+     "timeSay": "10:24", "isRead": 0, "ago": 1800,
+     "en": {"title": "Notice: Star Expedition 1.1.0 is out",
+            "showDesc": "<p>Two new levels, and the save problem is fixed. <b>Open the game box to update.</b></p>"}},
     {"id": 2, "type": 3, "title": "新的入群申请",
      "showDesc": "<p>玩家 <b>风之子</b> 申请加入你的群「星际远征攻略组」</p>",
-     "timeSay": "09:58", "isRead": 0, "replyUserInfo": {"avatarUrl": "/static/avatar/20001.png"}},
+     "timeSay": "09:58", "isRead": 0, "replyUserInfo": {"avatarUrl": "/static/avatar/20001.png"}, "ago": 3600,
+     "en": {"title": "New request to join your group",
+            "showDesc": "<p>Player <b>Windchild</b> asks to join your group \u201cStar Expedition guides\u201d</p>"}},
     {"id": 3, "type": 2, "title": "有人回复了你的评论",
      "showDesc": "<p>「这个关卡我也卡了很久，试试先拿护盾。」</p>",
-     "timeSay": "昨天", "isRead": 0, "replyUserInfo": {"avatarUrl": "/static/avatar/20002.png"}},
+     "timeSay": "昨天", "isRead": 0, "replyUserInfo": {"avatarUrl": "/static/avatar/20002.png"}, "ago": 86400,
+     "en": {"title": "Someone replied to your comment",
+            "showDesc": "<p>\u201cI was stuck on this level too; take the shield first.\u201d</p>"}},
     {"id": 4, "type": 2, "title": "你有一位新粉丝",
      "showDesc": "<p>玩家 <b>小鹿</b> 关注了你</p>", "timeSay": "昨天", "isRead": 1,
-     "replyUserInfo": {"avatarUrl": "/static/avatar/20003.png"}},
+     "replyUserInfo": {"avatarUrl": "/static/avatar/20003.png"}, "ago": 90000,
+     "en": {"title": "You have a new follower", "showDesc": "<p>Player <b>Fawn</b> follows you now</p>"}},
     {"id": 5, "type": 2, "title": "你的攻略收到了点赞",
-     "showDesc": "<p>《龙域传说新手指南》获得 12 个点赞</p>", "timeSay": "3天前", "isRead": 1},
+     "showDesc": "<p>《龙域传说新手指南》获得 12 个点赞</p>", "timeSay": "3天前", "isRead": 1, "ago": 3 * 86400,
+     "en": {"title": "Your guide got likes",
+            "showDesc": "<p>\u201cDragon Realm beginner's guide\u201d got 12 likes</p>"}},
 ]
 
 
@@ -141,9 +152,17 @@ class Accounts:
 
     # --- messages -----------------------------------------------------------------------------
 
-    def messages(self):
+    def messages(self, lang="zh"):
+        """The message list as the client reads it: in English for "us", with "createTime" in seconds."""
+        now = int(time.time())
         with self._lock:
-            return copy.deepcopy(self._messages)
+            items = copy.deepcopy(self._messages)
+        for item in items:
+            english = item.pop("en", None)
+            if lang == "us" and english:
+                item.update(english)
+            item["createTime"] = now - item.pop("ago", 0)
+        return items
 
     def read_message(self, message_id):
         with self._lock:
@@ -166,5 +185,5 @@ class Accounts:
         with self._lock:
             next_id = max([m["id"] for m in self._messages] + [0]) + 1
             self._messages.insert(0, {"id": next_id, "type": 1, "title": title, "showDesc": desc,
-                                      "timeSay": time.strftime("%H:%M"), "isRead": 0})
+                                      "timeSay": time.strftime("%H:%M"), "isRead": 0, "ago": 0})
             return next_id

@@ -411,18 +411,34 @@ def realname_done(handler, query):
                                      "TITLE": "实名认证成功"})
 
 
-def _login_answer(handler, user):
+# The sign-in answers' words for a client that asks in English ("lang": "us").
+ENGLISH_MESSAGES = {
+    "登录成功": "Signed in",
+    "账号或密码错误": "Wrong account or password",
+    "手机号码格式错误": "The phone number is not valid",
+    "验证码已发送（演示验证码 %s）": "Code sent (demo code %s)",
+    "验证码错误": "Wrong code",
+    "二维码已失效，请刷新": "The code has expired, refresh it",
+    "请使用手机扫码登录": "Scan the code with your phone",
+}
+
+
+def _say(query, text):
+    return ENGLISH_MESSAGES.get(text, text) if _first(query, "lang") == "us" else text
+
+
+def _login_answer(handler, query, user):
     svc = handler.service
     session = svc.accounts.open_session(user)
-    handler.send_json({"status": True, "msg": "登录成功", "data": _login_data(svc, user, session)})
+    handler.send_json({"status": True, "msg": _say(query, "登录成功"), "data": _login_data(svc, user, session)})
 
 
 def login_app(handler, query):
     user = handler.service.accounts.check_password(_first(query, "username"), _first(query, "password"))
     if user is None:
-        handler.send_json({"status": False, "msg": "账号或密码错误"})
+        handler.send_json({"status": False, "msg": _say(query, "账号或密码错误")})
         return
-    _login_answer(handler, user)
+    _login_answer(handler, query, user)
 
 
 PHONE_RE = re.compile(r"^1\d{10}$")
@@ -431,18 +447,18 @@ PHONE_RE = re.compile(r"^1\d{10}$")
 def send_phone_code(handler, query):
     phone = _first(query, "phone")
     if not PHONE_RE.match(phone):
-        handler.send_json({"status": False, "msg": "手机号码格式错误"})
+        handler.send_json({"status": False, "msg": _say(query, "手机号码格式错误")})
         return
-    handler.send_json({"status": True, "msg": "验证码已发送（演示验证码 %s）" % accounts.PHONE_CODE})
+    handler.send_json({"status": True, "msg": _say(query, "验证码已发送（演示验证码 %s）") % accounts.PHONE_CODE})
 
 
 def login_by_phone(handler, query):
     phone, code = _first(query, "phone"), _first(query, "code")
     user = handler.service.accounts.user_by_phone(phone)
     if user is None or code != accounts.PHONE_CODE:
-        handler.send_json({"status": False, "msg": "验证码错误"})
+        handler.send_json({"status": False, "msg": _say(query, "验证码错误")})
         return
-    _login_answer(handler, user)
+    _login_answer(handler, query, user)
 
 
 def qr_create(handler, query):
@@ -466,13 +482,14 @@ def qr_check(handler, query):
     svc = handler.service
     state = svc.accounts.poll_qr(_first(query, "token"), svc.faults.value("qrConfirmAfterPolls"))
     if state in ("unknown", "expired"):
-        handler.send_json({"status": True, "code": 101, "msg": "二维码已失效，请刷新"})
+        handler.send_json({"status": True, "code": 101, "msg": _say(query, "二维码已失效，请刷新")})
     elif state == "waiting":
-        handler.send_json({"status": True, "code": 100, "msg": "请使用手机扫码登录"})
+        handler.send_json({"status": True, "code": 100, "msg": _say(query, "请使用手机扫码登录")})
     else:
         user = accounts.USERS[0]
         session = svc.accounts.open_session(user)
-        handler.send_json({"status": True, "code": 200, "msg": "登录成功", "data": _login_data(svc, user, session)})
+        handler.send_json({"status": True, "code": 200, "msg": _say(query, "登录成功"),
+                           "data": _login_data(svc, user, session)})
 
 
 # How long a login check that never answers holds its connection.
@@ -509,7 +526,7 @@ def logout(handler, query):
 
 def get_messages(handler, query):
     svc = handler.service
-    items = svc.accounts.messages()
+    items = svc.accounts.messages(_first(query, "lang"))
     for item in items:
         info = item.get("replyUserInfo")
         if info and info.get("avatarUrl", "").startswith("/"):

@@ -81,8 +81,7 @@ void AdbThread::checkDeviceCanInstall(const QString &productId, const QString &s
 void AdbThread::adbStartAndroidApp(const QString &productId, const QString &package, const QString &activity)
 {
     emit updateDownloadTaskStatus(tasks::downGameAction(), productId, tasks::DeviceBridgeOnly,
-                                  QStringLiteral("等待启动.."), QStringLiteral("100"), QString(), true,
-                                  QString());
+                                  tr("等待启动.."), QStringLiteral("100"), QString(), true, QString());
     enqueue({{typeKey, startType},
              {QStringLiteral("productId"), productId},
              {QStringLiteral("package"), package},

@@ -2,6 +2,7 @@
 
 #include "platform/InstallerShell.h"
 #include "tasks/BandwidthLimiter.h"
+#include "tasks/DownloadFailure.h"
 #include "tasks/TaskFormat.h"
 #include "tasks/TaskPaths.h"
 #include "tasks/TaskTips.h"
@@ -27,7 +28,7 @@ constexpr qint64 readChunk = 256 * 1024;
 
 QString fileCannotOpen()
 {
-    return QStringLiteral("无法打开文件");
+    return tasks::failure::text(tasks::tips::CannotOpenPackage);
 }
 
 // The first byte offset of a "Content-Range: bytes first-last/total" answer, -1 when it has none.
@@ -130,7 +131,7 @@ void DownloadThread::start(QNetworkAccessManager *manager, BandwidthLimiter *lim
         return;
     }
     if (!m_manager) {
-        fail(QStringLiteral("内部错误"));
+        fail(tasks::failure::text(tasks::tips::InternalError), QStringLiteral("no network manager"));
         return;
     }
     issueRequest(true);
@@ -202,8 +203,9 @@ bool DownloadThread::examineAnswer()
     const int status = statusAttribute.toInt();
     if (status < 200 || status > 299) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        fail(QStringLiteral("HTTP ") + QString::number(status) +
-             (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason));
+        fail(tasks::failure::httpStatus(status),
+             QStringLiteral("HTTP ") + QString::number(status) +
+                 (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason));
         return false;
     }
     qint64 bodyOffset = 0;
@@ -230,7 +232,8 @@ bool DownloadThread::restartFromZero(bool reissue)
 {
     file->flush();
     if (!file->resize(0)) {
-        fail(QStringLiteral("cannot truncate the package file: ") + file->errorString());
+        fail(tasks::failure::text(tasks::tips::CannotResetPackage),
+             QStringLiteral("cannot truncate the package file: ") + file->errorString());
         return false;
     }
     startSize = 0;
@@ -240,7 +243,8 @@ bool DownloadThread::restartFromZero(bool reissue)
     if (!reissue)
         return true;
     if (m_reissued) {
-        fail(QStringLiteral("the server answered a range that was not asked for"));
+        fail(tasks::failure::text(tasks::tips::UnaskedRange),
+             QStringLiteral("the server answered a range that was not asked for"));
         return false;
     }
     m_reissued = true;
@@ -252,7 +256,7 @@ bool DownloadThread::restartFromZero(bool reissue)
 void DownloadThread::slotReadyRead()
 {
     if (!reply) {
-        emit downLoadFileError(id, QStringLiteral("内部错误"));
+        emit downLoadFileError(id, tasks::failure::text(tasks::tips::InternalError));
         return;
     }
     if (!file || !file->isOpen()) {
@@ -281,7 +285,8 @@ void DownloadThread::pump()
         if (got <= 0)
             break;
         if (file->write(buffer, got) != got) {
-            fail(QStringLiteral("cannot write the package file: ") + file->errorString());
+            fail(tasks::failure::text(tasks::tips::CannotWritePackage),
+                 QStringLiteral("cannot write the package file: ") + file->errorString());
             return;
         }
         m_bodyWritten += got;
@@ -370,10 +375,12 @@ void DownloadThread::abortTransfer(int callbackType)
         finishTransfer();
 }
 
-void DownloadThread::fail(const QString &message)
+void DownloadThread::fail(const QString &message, const QString &detail)
 {
     if (m_ended || m_outcome != Outcome::None)
         return;
+    if (!detail.isEmpty())
+        qDebug() << "download of" << productId << "failed:" << detail;
     m_outcome = Outcome::Failed;
     m_failure = message;
     if (reply && !m_replyDone)
@@ -384,9 +391,9 @@ void DownloadThread::fail(const QString &message)
 
 void DownloadThread::onStalled()
 {
-    fail(QStringLiteral("download stalled: no data received for ") +
-         QString::number(m_timing.stallTimeoutMs / 1000.0, 'f', m_timing.stallTimeoutMs % 1000 ? 1 : 0) +
-         QStringLiteral(" s"));
+    fail(tasks::failure::stalled(m_timing.stallTimeoutMs),
+         QStringLiteral("download stalled: no data received for ") +
+             QString::number(m_timing.stallTimeoutMs) + QStringLiteral(" ms"));
 }
 
 QString DownloadThread::certificateFailure() const
@@ -431,22 +438,20 @@ void DownloadThread::finishTransfer()
         return;
     }
     if (error != QNetworkReply::NoError) {
+        qDebug() << "download of" << productId << "failed:" << reply->errorString();
         emit workRunErrored(id, productId,
                             error == QNetworkReply::SslHandshakeFailedError ? certificateFailure()
-                                                                            : reply->errorString());
+                                                                            : tasks::failure::network(error));
         return;
     }
     if (!m_answerChecked) {
         // The answer ended without ever being accepted (for example a redirect that was not followed).
         const int status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
-        emit workRunErrored(id, productId, QStringLiteral("HTTP ") + QString::number(status));
+        emit workRunErrored(id, productId, tasks::failure::httpStatus(status));
         return;
     }
     if (m_expectedBody >= 0 && m_bodyWritten < m_expectedBody) {
-        emit workRunErrored(id, productId,
-                            QStringLiteral("connection closed before the package was complete (") +
-                                QString::number(m_bodyWritten) + QStringLiteral(" of ") +
-                                QString::number(m_expectedBody) + QStringLiteral(" bytes)"));
+        emit workRunErrored(id, productId, tasks::failure::closedEarly(m_bodyWritten, m_expectedBody));
         return;
     }
     flushSuppressedProgress();

@@ -32,8 +32,8 @@ public:
     ~DownloadThread() override;
 
     // Keeps the texts and opens savePath for appending. False when the file cannot be opened: start()
-    // then ends the transfer at once with "无法打开文件" instead of issuing the request. An empty
-    // installcmd becomes this OS's default installer line for the package.
+    // then ends the transfer at once with the translated "cannot open" text instead of issuing the request.
+    // An empty installcmd becomes this OS's default installer line for the package.
     bool setUp(const QString &id, const QString &productId, const QString &url, const QString &savePath,
                const QString &installcmd, const QString &startcmd);
     // Bytes already in the file, and the package size the store remembers ("Range" is asked for only
@@ -83,7 +83,8 @@ private:
     bool restartFromZero(bool reissue);
     void pump();
     void scheduleResume(int ms);
-    void fail(const QString &message);
+    // Ends the transfer with a text for the user; detail, when given, goes to the log.
+    void fail(const QString &message, const QString &detail = QString());
     void onStalled();
     void applyReadBufferSize();
     void emitProgress(qint64 rec, qint64 all, bool writeDB);

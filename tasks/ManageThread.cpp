@@ -5,6 +5,7 @@
 #include "platform/DiskSpace.h"
 #include "store/TaskManager.h"
 #include "tasks/BandwidthLimiter.h"
+#include "tasks/DownloadFailure.h"
 #include "tasks/FileHelpers.h"
 #include "tasks/TaskFormat.h"
 #include "tasks/TaskPaths.h"
@@ -223,7 +224,9 @@ void ManageThread::schedulePass(TaskScheduler *scheduler)
             const QString productId = rejected.value(QStringLiteral("productId"));
             QMetaObject::invokeMethod(
                 this,
-                [this, id, productId] { workRunErrored(id, productId, QStringLiteral("无法打开文件")); },
+                [this, id, productId] {
+                    workRunErrored(id, productId, tasks::failure::text(tasks::tips::CannotOpenPackage));
+                },
                 Qt::QueuedConnection);
             continue;
         }

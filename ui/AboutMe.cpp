@@ -60,7 +60,7 @@ void AboutMe::buildForm()
 {
     setObjectName(QStringLiteral("AboutMeClass"));
     setFixedSize(WindowWidth, WindowHeight);
-    setWindowTitle(text("aboutUs"));
+    setWindowTitle(text(QT_TRANSLATE_NOOP("AboutMeClass", "aboutUs")));
     setWindowIcon(QIcon(QString::fromLatin1(SystemIcon)));
     setStyleSheet(QStringLiteral("QMainWindow#AboutMeClass{\n\tbackground:transparent1;\n}"));
 
@@ -112,14 +112,14 @@ void AboutMe::buildForm()
     checkVersionButton->setGeometry(80, 270, 160, 40);
     checkVersionButton->setCursor(Qt::PointingHandCursor);
     checkVersionButton->setFocusPolicy(Qt::NoFocus);
-    checkVersionButton->setText(text("checkVersion"));
+    checkVersionButton->setText(text(QT_TRANSLATE_NOOP("AboutMeClass", "checkVersion")));
     checkVersionButton->setStyleSheet(QStringLiteral(
         "QPushButton#checkVersion{background:#FFC85D;color:#704A1D;border:none;border-radius:18px;}"));
 
     versionTips = new QLabel(frame);
     versionTips->setObjectName(QStringLiteral("versionTips"));
     versionTips->setGeometry(20, 320, 280, 20);
-    versionTips->setText(text("isLastest"));
+    versionTips->setText(text(QT_TRANSLATE_NOOP("AboutMeClass", "isLastest")));
     versionTips->setStyleSheet(QStringLiteral("color:#2EE98C;"));
     versionTips->setAlignment(Qt::AlignCenter);
 
@@ -130,11 +130,11 @@ void AboutMe::buildForm()
         QRect geometry;
     };
     const Link linkForms[5] = {
-        {"linkButton1", "toWebsite", QRect(40, 360, 81, 23)},
-        {"linkButton1_2", "toPrivacy", QRect(120, 360, 81, 23)},
-        {"linkButton1_3", "toAgreement", QRect(200, 360, 81, 23)},
-        {"linkButton1_4", "infoShow", QRect(80, 385, 81, 23)},
-        {"linkButton1_5", "shareList", QRect(160, 385, 81, 23)},
+        {"linkButton1", QT_TRANSLATE_NOOP("AboutMeClass", "toWebsite"), QRect(40, 360, 81, 23)},
+        {"linkButton1_2", QT_TRANSLATE_NOOP("AboutMeClass", "toPrivacy"), QRect(120, 360, 81, 23)},
+        {"linkButton1_3", QT_TRANSLATE_NOOP("AboutMeClass", "toAgreement"), QRect(200, 360, 81, 23)},
+        {"linkButton1_4", QT_TRANSLATE_NOOP("AboutMeClass", "infoShow"), QRect(80, 385, 81, 23)},
+        {"linkButton1_5", QT_TRANSLATE_NOOP("AboutMeClass", "shareList"), QRect(160, 385, 81, 23)},
     };
     for (int i = 0; i < 5; ++i) {
         QPushButton *link = new QPushButton(frame);
@@ -152,7 +152,7 @@ void AboutMe::buildForm()
     right = new QLabel(frame);
     right->setObjectName(QStringLiteral("right"));
     right->setGeometry(20, 410, 280, 20);
-    right->setText(text("Copyright © All Rights Reserved"));
+    right->setText(text(QT_TRANSLATE_NOOP("AboutMeClass", "Copyright © All Rights Reserved")));
     right->setStyleSheet(QStringLiteral("color:#8c8c8c;"));
     right->setAlignment(Qt::AlignCenter);
 }

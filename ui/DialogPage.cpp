@@ -1,6 +1,6 @@
 #include "ui/DialogPage.h"
 
-#include "baselibs/json/QtJson.h"
+#include "Resources/PageTexts.h"
 #include "bridge/ActionEnvelope.h"
 #include "bridge/BridgeScripts.h"
 #include "bridge/JavascriptCallback.h"
@@ -33,49 +33,6 @@
 #include <utility>
 
 namespace {
-
-// The texts the embedded pages show, by key; each is looked up in the context "DialogPage".
-const char *const languageKeys[] = {
-    "systemConf",
-    "download",
-    "privacy",
-    "general",
-    "startup",
-    "selfStart",
-    "youxijieshuhoutanchu",
-    "qidongyouxihou",
-    "smallSelf",
-    "keepUI",
-    "browersetting",
-    "useCache",
-    "preload",
-    "scrollgl",
-    "usegl",
-    "clickclearCache",
-    "clearCache",
-    "downloadsetting",
-    "unlimit",
-    "limitRate",
-    "reinstall",
-    "clearnDownload",
-    "selectInstallDir",
-    "reselect",
-    "clearSelected",
-    "soundSetting",
-    "openSound",
-    "closeAction",
-    "hideToTask",
-    "quitApp",
-    "agreement",
-    "privatement",
-    "localHasClear",
-    "cacheHasClear",
-    "wineRuntime",
-    "wineChecking",
-    "wineVersion",
-    "wineMissing",
-    "wine32Missing",
-};
 
 QString savedPackagePath(const QString &productId)
 {
@@ -148,8 +105,8 @@ DialogPage::DialogPage(QWidget *parent) : CFramelessWindow(parent)
     connect(webEngineView, &QWebEngineView::loadFinished, this,
             &DialogPage::Webview_mainWebView_loadFinished);
 
-    for (const char *key : languageKeys)
-        languageTexts.insert(QString::fromLatin1(key), QCoreApplication::translate("DialogPage", key));
+    // The pages of this window take their texts from this class's translation context.
+    languageTexts = pagetexts::table(QStringLiteral("DialogPage"), QApi::instance()->lang);
 }
 
 DialogPage::~DialogPage()
@@ -215,13 +172,9 @@ void DialogPage::Webview_mainWebView_loadFinished(bool)
     runPageScript(QStringLiteral("var apiHost=") + jscall::singleQuoted(api->apiHost()));
     runPageScript(jscall::call(QStringLiteral("setSystemConf"), {api->systemConfForPage()}));
 
-    if (!languageTexts.isEmpty()) {
-        json::Object texts;
-        for (auto it = languageTexts.cbegin(); it != languageTexts.cend(); ++it)
-            texts.import(json::fromQString(it.key()), json::Value(json::fromQString(it.value())));
+    if (!languageTexts.isEmpty())
         runPageScript(
-            jscall::call(QStringLiteral("setLanguage"), {QString::fromLatin1(json::pageArgument(texts))}));
-    }
+            jscall::call(QStringLiteral("setLanguage"), {pagetexts::languageArgument(languageTexts)}));
     // A page that shows which Wine runs Windows games (the settings page) gets it once Wine has answered.
     webEngineView->page()->runJavaScript(
         QStringLiteral("typeof setWineInfo === 'function'"), [this](const QVariant &wanted) {
@@ -312,7 +265,7 @@ void DialogPage::deleteDownloadFile(const QString &product)
     // game keeps its prefix, which may hold the game itself and the player's saves.
     if (!isInstalledProduct(product))
         tasks::removeWinePrefix(product);
-    deleteFileCallback(1, QString::fromUtf8("已成功删除该安装包"));
+    deleteFileCallback(1, tr("deleteFileDone"));
 }
 
 void DialogPage::selectInstallPath(const ActionEnvelope &envelope)

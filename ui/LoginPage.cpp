@@ -1,5 +1,6 @@
 #include "ui/LoginPage.h"
 
+#include "Resources/PageTexts.h"
 #include "bridge/BridgeScripts.h"
 #include "bridge/JavascriptCallback.h"
 #include "bridge/JsCall.h"
@@ -76,6 +77,10 @@ void LoginPage::Webview_webEngineView_loadFinished(bool)
     page->runJavaScript(QStringLiteral("apiHost=") + jscall::singleQuoted(api->apiHost()) +
                         QStringLiteral(";productCode=") + jscall::singleQuoted(api->productCode) +
                         QStringLiteral(";console.log(apiHost);"));
+    // The page's texts come from this class's translation context.
+    page->runJavaScript(jscall::call(
+        QStringLiteral("setLanguage"),
+        {pagetexts::languageArgument(pagetexts::table(QStringLiteral("LoginPage"), api->lang))}));
     resize(1200, 650);
     centerOnScreen();
     show();

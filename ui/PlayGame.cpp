@@ -116,7 +116,7 @@ void PlayGame::buildForm()
     resize(1133, 700);
     setMinimumSize(MinimumWidth, MinimumHeight);
     setMaximumSize(5000, 5000);
-    setWindowTitle(text("开始游戏"));
+    setWindowTitle(text(QT_TRANSLATE_NOOP("PlayGameClass", "开始游戏")));
 
     mainFrame = new QWidget(this);
     mainFrame->setObjectName(QStringLiteral("mainFrame"));
@@ -150,7 +150,7 @@ void PlayGame::buildForm()
     titleFont.setPointSize(10);
     title->setFont(titleFont);
     title->setStyleSheet(QStringLiteral("color:#FFFFFF;"));
-    title->setText(text("网页标题"));
+    title->setText(text(QT_TRANSLATE_NOOP("PlayGameClass", "网页标题")));
     horizontalLayout->addWidget(title);
     horizontalLayout->addStretch(1);
 
@@ -182,20 +182,24 @@ void PlayGame::buildForm()
         button->setToolTip(text(tip));
         horizontalLayout->addWidget(button);
     };
-    addButton(backButton, "backButton", QStringLiteral("back.png"), QString(), "返回", true);
-    addButton(forwardButton, "forwardButton", QStringLiteral("forwar.png"), QString(), "前进", true);
-    addButton(refershButton, "refershButton", QStringLiteral("refersh.png"), QString(), "刷新", true);
-    addButton(soundSwitchButton, "soundSwitch", QStringLiteral("sound_2.png"), QString(), "点击关闭声音",
-              true);
-    addButton(phonemode, "phonemode", QStringLiteral("phonemode.png"), QString(), "手游模式", true);
-    addButton(useBrower, "useBrower", QStringLiteral("usebrower.png"), QString(), "使用浏览器打开游戏",
-              false);
-    addButton(fullButton, "fullButton", QStringLiteral("max.png"), QStringLiteral("max_on.png"), "全屏模式",
-              true);
+    addButton(backButton, "backButton", QStringLiteral("back.png"), QString(),
+              QT_TRANSLATE_NOOP("PlayGameClass", "返回"), true);
+    addButton(forwardButton, "forwardButton", QStringLiteral("forwar.png"), QString(),
+              QT_TRANSLATE_NOOP("PlayGameClass", "前进"), true);
+    addButton(refershButton, "refershButton", QStringLiteral("refersh.png"), QString(),
+              QT_TRANSLATE_NOOP("PlayGameClass", "刷新"), true);
+    addButton(soundSwitchButton, "soundSwitch", QStringLiteral("sound_2.png"), QString(),
+              QT_TRANSLATE_NOOP("PlayGameClass", "点击关闭声音"), true);
+    addButton(phonemode, "phonemode", QStringLiteral("phonemode.png"), QString(),
+              QT_TRANSLATE_NOOP("PlayGameClass", "手游模式"), true);
+    addButton(useBrower, "useBrower", QStringLiteral("usebrower.png"), QString(),
+              QT_TRANSLATE_NOOP("PlayGameClass", "使用浏览器打开游戏"), false);
+    addButton(fullButton, "fullButton", QStringLiteral("max.png"), QStringLiteral("max_on.png"),
+              QT_TRANSLATE_NOOP("PlayGameClass", "全屏模式"), true);
     addButton(smallButton, "smallButton", QStringLiteral("small.png"), QStringLiteral("small_on.png"),
-              "最小化", true);
-    addButton(closeButton, "closeButton", QStringLiteral("close.png"), QStringLiteral("close_on.png"), "关闭",
-              true);
+              QT_TRANSLATE_NOOP("PlayGameClass", "最小化"), true);
+    addButton(closeButton, "closeButton", QStringLiteral("close.png"), QStringLiteral("close_on.png"),
+              QT_TRANSLATE_NOOP("PlayGameClass", "关闭"), true);
     verticalLayout->addWidget(actionArea);
 
     webEngineView = new CWebPage(mainFrame);
@@ -371,7 +375,8 @@ void PlayGame::showSoundState(bool muted)
     soundSwitchButton->setStyleSheet(
         buttonStyle(soundSwitchButton->objectName(),
                     muted ? QStringLiteral("sound_1.png") : QStringLiteral("sound_2.png")));
-    soundSwitchButton->setToolTip(muted ? text("点击恢复声音") : text("点击关闭声音"));
+    soundSwitchButton->setToolTip(muted ? text(QT_TRANSLATE_NOOP("PlayGameClass", "点击恢复声音"))
+                                        : text(QT_TRANSLATE_NOOP("PlayGameClass", "点击关闭声音")));
 }
 
 void PlayGame::soundSwitch()

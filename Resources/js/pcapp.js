@@ -8,8 +8,6 @@
  */
 
 var systemConf = null;
-// Text table of the page: translation key -> text (setLanguage).
-var lang = {};
 // Versions of the installed games the page was told about (checkProductUpdate).
 var nowVersion = {};
 var autoMustUpdate = 0;
@@ -23,71 +21,44 @@ var extractStep = 0;
 
 // ---- texts ----
 
-// Whether the table has a real text for a key: without a translation file the launcher sends every key
-// mapped to itself, and then the page's own words are better.
-function hasLangText(key) {
-    return !!lang && typeof lang === "object" && typeof lang[key] === "string" && lang[key] !== "" && lang[key] !== key;
-}
-
-// The text of a translation key from the page's table, or the fallback.
-function getLang(key, fallback) {
-    return hasLangText(key) ? lang[key] : fallback;
-}
-
 // The current time in seconds (with its fraction, so a one-second guard is one second long).
 function getTimeStamp() {
     return new Date().getTime() / 1000;
-}
-
-function setLanguage(str) {
-    try {
-        var table = JSON.parse(base64_decode(str));
-        if (table && typeof table === "object" && !jQuery.isArray(table)) {
-            lang = table;
-        }
-    } catch (e) {
-        // A broken table leaves the texts as they are.
-    }
-    for (var key in lang) {
-        if (Object.prototype.hasOwnProperty.call(lang, key) && hasLangText(key)) {
-            jQuery(document.getElementsByClassName("lang_" + key)).text(lang[key]);
-        }
-    }
 }
 
 // Text shown for a task status; rate is the percentage of a running download.
 function statusText(status, rate) {
     switch (Number(status)) {
     case 0:
-        return getLang("js_dengdaixiazai", "等待下载");
+        return getLang("js_dengdaixiazai");
     case 1:
         if (Number(rate) >= 100) {
-            return getLang("js_zhunbeianzhuang", "准备安装");
+            return getLang("js_zhunbeianzhuang");
         }
         var percent = rate === undefined || rate === null || rate === "" ? "0" : String(rate);
-        return getLang("js_xiazaizhong", "下载中") + " " + percent + (percent.indexOf("%") < 0 ? "%" : "");
+        return getLang("js_xiazaizhong") + " " + percent + (percent.indexOf("%") < 0 ? "%" : "");
     case 2:
-        return getLang("js_zhunbeianzhuang", "准备安装");
+        return getLang("js_zhunbeianzhuang");
     case 3:
-        return getLang("js_xiazaichucuo", "下载出错");
+        return getLang("js_xiazaichucuo");
     case 4:
-        return getLang("js_jixuxiazai", "继续下载");
+        return getLang("js_jixuxiazai");
     case 5:
-        return getLang("js_qidongyouxi", "启动游戏");
+        return getLang("js_qidongyouxi");
     case 6:
-        return getLang("js_kaishixiazai", "开始下载");
+        return getLang("js_kaishixiazai");
     case 7:
-        return getLang("js_jijianganzhuang", "即将安装..");
+        return getLang("js_jijianganzhuang");
     case 8:
-        return "远程启动应用";
+        return getLang("js_yuanchengqidong");
     case 9:
-        return getLang("js_anzhuangshibai", "安装失败");
+        return getLang("js_anzhuangshibai");
     case 10:
-        return "开始游戏";
+        return getLang("js_kaishiyouxi");
     case 11:
-        return "手机扫码游戏";
+        return getLang("js_shoujisaoma");
     default:
-        return getLang("js_huoquyouxi", "获取游戏");
+        return getLang("js_huoquyouxi");
     }
 }
 
@@ -280,10 +251,10 @@ function changeDownLoadStatus(action, productId, tips, status, rate, showDisable
     status = Number(status);
     applyTaskStatus(productId, tips, status, rate, showDisable, runRate, sizeRate, startcmd);
     if (status === 7) {
-        productPart(productId, "downSpeedLabel").text(getLang("js_jieyajindu", "解压进度"));
+        productPart(productId, "downSpeedLabel").text(getLang("js_jieyajindu"));
         startExtractAnimation();
     } else {
-        productPart(productId, "downSpeedLabel").text(getLang("js_xiazaisudu", "下载速度"));
+        productPart(productId, "downSpeedLabel").text(getLang("js_xiazaisudu"));
         stopExtractAnimation();
     }
     if (status === 5) {
@@ -336,27 +307,27 @@ function resetGameDownload(productId) {
     var els = productElements(productId);
     clearStatusStyle(els);
     setButtonsDisabled(els, false);
-    productPart(productId, "downTips").text(getLang("js_kaishixiazai", "开始下载"));
-    productPart(productId, "downTipsShort").text(getLang("js_kaishixiazai", "开始下载"));
+    productPart(productId, "downTips").text(getLang("js_kaishixiazai"));
+    productPart(productId, "downTipsShort").text(getLang("js_kaishixiazai"));
     castToIFrame("resetGame", { productId: productId });
 }
 
 function channgeUsbStatus(status, resetUi) {
     var tip;
     if (String(status) === "1") {
-        tip = "当前USB未连接手机";
+        tip = getLang("js_usbweilianjie");
     } else if (String(status) === "2") {
-        tip = "当前已有USB连接手机";
+        tip = getLang("js_usbyilianjie");
     } else {
-        tip = "正在检测是否USB连接手机..";
+        tip = getLang("js_usbjiancezhong");
     }
     jQuery(".usbStatus").attr("title", tip);
     if (String(status) === "0" && String(resetUi) === "1") {
         var area = jQuery(".phoneArea").empty();
-        jQuery("<p class=\"phoneTip\"></p>").text("请通过USB连接您的手机").appendTo(area);
-        jQuery("<p class=\"phoneTip small\"></p>").text("安装应用需手机开启USB调试模式").appendTo(area);
+        jQuery("<p class=\"phoneTip\"></p>").text(getLang("js_qinglianjieshouji")).appendTo(area);
+        jQuery("<p class=\"phoneTip small\"></p>").text(getLang("js_kaiqiusbtiaoshi")).appendTo(area);
         jQuery("<a class=\"openUrl phoneHelp\" href=\"javascript:;\"></a>").attr("url", "/gamesite/help/usbDebugging")
-            .text("点击查看如何开启USB传输").appendTo(area);
+            .text(getLang("js_ruhekaiqiusb")).appendTo(area);
     }
 }
 
@@ -411,7 +382,7 @@ function resetMyGameNum() {
     setTimeout(function () {
         var count = jQuery("#myAppList .myGameItem").length;
         jQuery(".myGameNum").text(String(count));
-        jQuery(".myGameEmpty").text(count === 0 ? "浏览商城添加应用吧" : "").toggle(count === 0);
+        jQuery(".myGameEmpty").text(count === 0 ? getLang("js_liulanshangcheng") : "").toggle(count === 0);
     }, 20);
 }
 
@@ -439,7 +410,7 @@ function hideLoading() {
 function showQRCodeToPlay(url) {
     var content = jQuery("<div class=\"qrPlay\"><img class=\"qrPlayImage\"><p></p></div>");
     content.find("img").attr("src", apiHost + "/open/qrImgCreate?data=" + encodeURIComponent(url || ""));
-    content.find("p").text("手机扫码游戏");
+    content.find("p").text(getLang("js_shoujisaoma"));
     layer.open({ type: 1, title: false, area: ["240px", "270px"], shadeClose: true, content: content.prop("outerHTML") });
 }
 
@@ -671,12 +642,12 @@ jQuery(function ($) {
             showQRCodeToPlay(data.url);
             return;
         case 1:
-            productPart(pid, "downTips").text(getLang("js_zhengzaizanting", "正在暂停.."));
+            productPart(pid, "downTips").text(getLang("js_zhengzaizanting"));
             doAction("pauseDown", data);
             return;
         case 2:
             setButtonsDisabled(productElements(pid), true);
-            productPart(pid, "downTips").text(getLang("js_zhengzaianzhuang", "正在安装.."));
+            productPart(pid, "downTips").text(getLang("js_zhengzaianzhuang"));
             doAction("downGame", data);
             return;
         case 7:
@@ -693,7 +664,7 @@ jQuery(function ($) {
         default:
             setStatusStyle(productElements(pid), 1);
             productPart(pid, "downProgress").css("width", "0%");
-            productPart(pid, "downTips").text(getLang("js_zhengzaianzhuang", "正在准备.."));
+            productPart(pid, "downTips").text(getLang("js_zhengzaizhunbei"));
             doAction("downGame", data);
         }
     });

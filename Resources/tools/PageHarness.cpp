@@ -1,5 +1,7 @@
 #include "Resources/tools/PageHarness.h"
 
+#include "Resources/PageTexts.h"
+
 #include "Resources/ResourceInit.h"
 
 #include <QApplication>
@@ -96,12 +98,19 @@ bool PageHarness::open(const QString &url, const Context &context, Bootstrap boo
     if (bootstrap == Bootstrap::None)
         return true;
 
-    delete m_channel;
+    // The page lets go of its old channel when it gets the new one; only then may the old one go.
+    QWebChannel *previous = m_channel;
     m_channel = new QWebChannel(m_view->page());
     m_channel->registerObject(QStringLiteral("bridge"), m_bridge);
     m_view->page()->setWebChannel(m_channel);
+    delete previous;
 
     QWebEnginePage *page = m_view->page();
+    QString language = context.language;
+    if (language.isEmpty() && !context.lang.isEmpty())
+        language = pagetexts::languageArgument(pagetexts::table(
+            bootstrap == Bootstrap::Login ? QStringLiteral("LoginPage") : QStringLiteral("DialogPage"),
+            context.lang));
     if (bootstrap == Bootstrap::Login) {
         page->runJavaScript(QString::fromLatin1(loginChannelScript));
         page->runJavaScript(QString::fromLatin1(actionScript) + QStringLiteral(";pageconfig.referrer = \"") +
@@ -109,6 +118,8 @@ bool PageHarness::open(const QString &url, const Context &context, Bootstrap boo
         page->runJavaScript(QStringLiteral("apiHost=") + jsString(context.apiHost) +
                             QStringLiteral(";productCode=") + jsString(context.productCode) +
                             QLatin1Char(';'));
+        if (!language.isEmpty())
+            page->runJavaScript(QStringLiteral("setLanguage(") + jsString(language) + QLatin1Char(')'));
     } else {
         page->runJavaScript(QString::fromLatin1(channelScript));
         page->runJavaScript(QString::fromLatin1(actionScript));
@@ -119,11 +130,13 @@ bool PageHarness::open(const QString &url, const Context &context, Bootstrap boo
         if (!context.systemConf.isEmpty())
             page->runJavaScript(QStringLiteral("setSystemConf(") + jsString(context.systemConf) +
                                 QLatin1Char(')'));
-        if (!context.language.isEmpty())
-            page->runJavaScript(QStringLiteral("setLanguage(") + jsString(context.language) +
-                                QLatin1Char(')'));
+        if (!language.isEmpty())
+            page->runJavaScript(QStringLiteral("setLanguage(") + jsString(language) + QLatin1Char(')'));
     }
-    return waitFor(QStringLiteral("typeof window.bridge === 'object' && window.bridge !== null"), timeoutMs);
+    // A page given a table is ready once it has its texts, as a launcher window shows it only then.
+    const QString texts = language.isEmpty() ? QString() : QStringLiteral(" && Object.keys(lang).length > 0");
+    return waitFor(QStringLiteral("typeof window.bridge === 'object' && window.bridge !== null") + texts,
+                   timeoutMs);
 }
 
 QVariant PageHarness::eval(const QString &script, int timeoutMs)

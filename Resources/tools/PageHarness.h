@@ -48,7 +48,10 @@ struct PageContext
     QString productCode = QStringLiteral("demo");
     QString apiHost = QStringLiteral("http://127.0.0.1:9");
     QString systemConf; // Base64 JSON, or empty for no setSystemConf call
-    QString language;   // Base64 JSON, or empty for no setLanguage call
+    // The configured language: the page gets its host's text table in it, as the launcher gives it
+    // (empty: no table). A Base64 JSON table in language replaces it.
+    QString lang = QStringLiteral("zh");
+    QString language;
 };
 
 // One embedded page in a real web view, bootstrapped the way the launcher's windows do it, so tests and

@@ -2,11 +2,15 @@
 //   resource_tool qwebchannel <out.js>                 copy Qt's own qwebchannel.js
 //   resource_tool images <manifest> <srcdir> <outdir>  render the drawings listed in the manifest
 //   resource_tool sound <out.wav>                      synthesise the message chime
+//   resource_tool pagetexts <english.ts> <lang.ts> <out.json>
+//                                                      the text tables of the pages in one language
 //
 // Manifest lines: "<output> <source.svg> <sizes> [frames=N step=DEG delay=MS]". <sizes> is "W" or "WxH",
 // or a comma list of square sizes for an .ico. With frames, "@ANGLE@" in the drawing is replaced by
 // i * step for frame i; an output name with "%1" gets one file per frame, a .gif gets all frames.
 // An output ending in ".svg" is a plain copy of the drawing.
+
+#include "Resources/tools/LinguistFile.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -19,6 +23,8 @@
 #include <QHash>
 #include <QImage>
 #include <QImageWriter>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTextStream>
@@ -456,9 +462,42 @@ int makeSound(const QString &out)
     return writeFile(out, wav) ? 0 : 1;
 }
 
+// ---- page texts ----
+
+// One JSON file per language: {"locale": "...", "contexts": {context: {key: text}}}. A key without a
+// text in the language gets the English one, so a page never shows a bare key.
+int makePageTexts(const QString &englishTs, const QString &languageTs, const QString &out)
+{
+    linguist::File english;
+    linguist::File language;
+    QString error;
+    if (!linguist::read(englishTs, english, &error) || !linguist::read(languageTs, language, &error)) {
+        fail(error);
+        return 1;
+    }
+    QHash<QString, QHash<QString, QString>> merged;
+    for (const linguist::File *file : {&english, &language}) {
+        for (auto c = file->contexts.cbegin(); c != file->contexts.cend(); ++c)
+            for (auto m = c.value().cbegin(); m != c.value().cend(); ++m)
+                if (m.value().finished)
+                    merged[c.key()].insert(m.key(), m.value().text);
+    }
+    QJsonObject contexts;
+    for (auto c = merged.cbegin(); c != merged.cend(); ++c) {
+        QJsonObject table;
+        for (auto m = c.value().cbegin(); m != c.value().cend(); ++m)
+            table.insert(m.key(), m.value());
+        contexts.insert(c.key(), table);
+    }
+    const QJsonObject root{{QStringLiteral("locale"), language.locale},
+                           {QStringLiteral("contexts"), contexts}};
+    return writeFile(out, QJsonDocument(root).toJson(QJsonDocument::Compact)) ? 0 : 1;
+}
+
 int usage()
 {
-    fail(QStringLiteral("usage: resource_tool qwebchannel OUT | images MANIFEST SRCDIR OUTDIR | sound OUT"));
+    fail(QStringLiteral("usage: resource_tool qwebchannel OUT | images MANIFEST SRCDIR OUTDIR | sound OUT | "
+                        "pagetexts ENGLISH.ts LANG.ts OUT.json"));
     return 2;
 }
 
@@ -476,5 +515,7 @@ int main(int argc, char *argv[])
         return makeImages(args.at(2), args.at(3), args.at(4));
     if (args.size() == 3 && args.at(1) == QLatin1String("sound"))
         return makeSound(args.at(2));
+    if (args.size() == 5 && args.at(1) == QLatin1String("pagetexts"))
+        return makePageTexts(args.at(2), args.at(3), args.at(4));
     return usage();
 }

@@ -2,6 +2,7 @@
 
 import json
 import re
+import time
 import unittest
 import urllib.parse
 
@@ -29,9 +30,9 @@ class MessagesTest(unittest.TestCase):
     def setUp(self):
         service.reset()
 
-    def messages(self):
+    def messages(self, lang=""):
         query = ("format=json&platform=0&authToken=&deviceId=pcbox&channelCode=pcbox&productCode=x"
-                 "&defaultAvatar=&type=list_myInfo&whereType=0&page=1")
+                 "&defaultAvatar=&type=list_myInfo&whereType=0&page=1&lang=" + lang)
         status, answer = service.json("/app/getPcBoxMessage?" + query)
         self.assertEqual(status, 200)
         return answer
@@ -50,6 +51,19 @@ class MessagesTest(unittest.TestCase):
                 self.assertTrue(m["replyUserInfo"]["avatarUrl"].startswith(service.base + "/static/avatar/"))
             types.add(m["type"])
         self.assertTrue({1, 3} <= types)
+
+    def test_message_list_follows_the_language(self):
+        han = re.compile("[\u4e00-\u9fff]")
+        now = time.time()
+        for lang, chinese in (("us", False), ("zh", True), ("", True)):
+            data = self.messages(lang)["data"]
+            words = " ".join(m["title"] + m["showDesc"] for m in data)
+            self.assertEqual(bool(han.search(words)), chinese, lang)
+            for m in data:
+                # A time the page writes in the user's language, never in the future, newest first.
+                self.assertIsInstance(m["createTime"], int)
+                self.assertLessEqual(m["createTime"], now + 1)
+            self.assertEqual([m["createTime"] for m in data], sorted((m["createTime"] for m in data), reverse=True))
 
     def test_reading_and_answering_messages(self):
         group = next(m for m in self.messages()["data"] if m["type"] == 3)

@@ -147,6 +147,15 @@ class LoginPageEndpointsTest(unittest.TestCase):
                 self.assertTrue(answer["msg"])
         self.assertIs(service.json("/app/sendPhoneCode?phone=13800138000&sendType=1")[1]["status"], True)
 
+    def test_answers_follow_the_language(self):
+        han = re.compile("[\u4e00-\u9fff]")
+        for lang, chinese in (("us", False), ("zh", True)):
+            for path in ("/app/loginApp?username=demo&password=nope", "/app/sendPhoneCode?phone=13800138000",
+                         "/app/loginApp?username=demo&password=demo123"):
+                with self.subTest(lang=lang, path=path):
+                    msg = service.json(path + "&lang=" + lang)[1]["msg"]
+                    self.assertEqual(bool(han.search(msg)), chinese, msg)
+
     def test_qr_sign_in_waits_then_confirms(self):
         service.control(qrConfirmAfterPolls=0)
         status, answer = service.json("/open/qrUrlcreate", {"logintype": 2, "t_s": 1, "referrer": "x"})

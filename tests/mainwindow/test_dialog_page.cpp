@@ -50,7 +50,8 @@ private slots:
     {
         resources::init();
         QVERIFY(m_dir.isValid());
-        QVERIFY(writeConfig(m_dir.path(), QStringLiteral("http://127.0.0.1:9")));
+        QVERIFY(writeConfig(m_dir.path(), QStringLiteral("http://127.0.0.1:9"),
+                            QStringLiteral("\"lang\": \"zh\"")));
         useApplicationDir(m_dir.path());
         useStandinAdb();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_files, "open");
@@ -81,10 +82,14 @@ private slots:
         QCOMPARE(runJs(web(), QStringLiteral("apiHost")).toString(), QStringLiteral("http://127.0.0.1:9/"));
         QCOMPARE(runJs(web(), QStringLiteral("systemConf.closeAction")).toString(),
                  QApi::instance()->getSystemConf(QStringLiteral("closeAction")));
-        QVERIFY(waitForJs(web(), QStringLiteral("Object.keys(lang).length === 39")));
-        // Without a translation every text is its key.
-        QCOMPARE(runJs(web(), QStringLiteral("lang.soundSetting")).toString(),
-                 QStringLiteral("soundSetting"));
+        // The texts of the window's translation context in the configured language, whether or not a
+        // translator is installed.
+        QVERIFY(waitForJs(web(), QStringLiteral("lang.locale === 'zh-CN'")));
+        QCOMPARE(runJs(web(), QStringLiteral("Object.keys(lang).length")).toInt(),
+                 m_page->languageTexts.size());
+        QCOMPARE(runJs(web(), QStringLiteral("lang.soundSetting")).toString(), QString::fromUtf8("声音设置"));
+        QCOMPARE(runJs(web(), QStringLiteral("$('.lang_soundSetting').text()")).toString(),
+                 QString::fromUtf8("声音设置"));
     }
 
     // Each load gets a fresh bridge object and channel; those of the load before are released.
@@ -350,7 +355,7 @@ private slots:
             {"us", "MorvuSDKKFWinApp", "closeSound", "Sound off"},
             {"us", "DialogPage", "soundSetting", "Sound"},
             {"zh", "DialogPage", "hideToTask", QString::fromUtf8("最小化到托盘")},
-            {"us", "LoginWait", "jiazaitupian__", "Loading pictures"},
+            {"us", "LoginWait", "jiazaitupian__", "Loading..."},
             {"us", "CWebPage", "shouquandenglu", "Authorised sign-in"},
             {"zh", "CWebPage", "shouquandenglu", QString::fromUtf8("授权登录")},
             {"us", "QObject", "selectInstallPath", "Choose the game's folder"},
@@ -382,20 +387,15 @@ private slots:
         QCOMPARE(translator.translate(context.toUtf8().constData(), key.toUtf8().constData()), words);
     }
 
-    // Every text the settings page asks for has words in both languages.
-    void settingsPageTextsAreTranslated()
+    // The window hands its pages every text of its context, each with its words.
+    void pageTextsAreTheWindowsContext()
     {
-        for (const QString lang : {QStringLiteral("us"), QStringLiteral("zh")}) {
-            QTranslator translator;
-            QVERIFY(translator.load(QStringLiteral(LAUNCHER_BINARY_DIR "/app/Translation_") + lang +
-                                    QStringLiteral(".qm")));
-            QCoreApplication::installTranslator(&translator);
-            DialogPage page;
-            QCOMPARE(page.languageTexts.size(), 39);
-            for (auto it = page.languageTexts.cbegin(); it != page.languageTexts.cend(); ++it)
-                QVERIFY2(it.value() != it.key() || lang == QLatin1String("zh"), qPrintable(it.key()));
-            QCoreApplication::removeTranslator(&translator);
-        }
+        DialogPage page;
+        QVERIFY(page.languageTexts.size() > 100);
+        for (auto it = page.languageTexts.cbegin(); it != page.languageTexts.cend(); ++it)
+            QVERIFY2(!it.value().isEmpty() && it.value() != it.key(), qPrintable(it.key()));
+        QCOMPARE(page.languageTexts.value(QStringLiteral("js_tab_xiazaizhong")),
+                 QString::fromUtf8("正在下载"));
     }
 };
 

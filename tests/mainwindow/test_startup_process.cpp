@@ -230,7 +230,7 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("text");
         QTest::newRow("English") << "us"
-                                 << "loadRate \"Loading pictures\"";
+                                 << "loadRate \"Loading...\"";
         QTest::newRow("Chinese") << "zh" << QString::fromUtf8("loadRate \"正在加载图片\"");
     }
 

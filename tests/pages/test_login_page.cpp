@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(
             text(requestShapeScript(0)),
             QStringLiteral("GET /app/loginApp: "
-                           "deviceId=pcbox&format=json&password=p&w=1&productCode=demo&username=player1"));
+                           "deviceId=pcbox&format=json&lang=zh&password=p&w=1&productCode=demo&username=player1"));
         QCOMPARE(sentLogin(), QString::fromUtf8(expectedLogin));
         QVERIFY(m_page->eval(QStringLiteral("$('#successNotice').is(':visible')")).toBool());
     }
@@ -222,7 +222,7 @@ private slots:
             << QStringLiteral("发送验证码") << QString();
         QTest::newRow("mobile number")
             << QStringLiteral("13800138000") << QString() << QStringLiteral("还剩60秒")
-            << QStringLiteral("GET /app/sendPhoneCode: deviceId=pcbox&format=json&phone=13800138000&"
+            << QStringLiteral("GET /app/sendPhoneCode: deviceId=pcbox&format=json&lang=zh&phone=13800138000&"
                               "productCode=demo&sendType=1");
     }
 
@@ -261,7 +261,7 @@ private slots:
         QVERIFY(m_page->waitForActions(1));
         QCOMPARE(text(requestShapeScript(0)),
                  QStringLiteral("GET /app/loginByPhone: "
-                                "code=123456&deviceId=pcbox&format=json&phone=13800138000&productCode=demo"));
+                                "code=123456&deviceId=pcbox&format=json&lang=zh&phone=13800138000&productCode=demo"));
         QCOMPARE(sentLogin(), QString::fromUtf8(expectedLogin));
     }
 

@@ -98,7 +98,7 @@ private slots:
             text(requestShapeScript(0)),
             QStringLiteral(
                 "GET /app/getPcBoxMessage: authToken=tok&channelCode=pcbox&defaultAvatar=&deviceId=pcbox&"
-                "format=json&page=1&platform=0&productCode=demo&type=list_myInfo&whereType=0"));
+                "format=json&lang=zh&page=1&platform=0&productCode=demo&type=list_myInfo&whereType=0"));
         QCOMPARE(text(QStringLiteral(
                      "$('#emptyNotice').is(':visible') + '|' + $('#emptyNotice .emptyText').text()")),
                  QStringLiteral("true|没有需要关注的消息哦"));
@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(text(requestShapeScript(1)),
                  QStringLiteral(
                      "GET /app/readMessage: authToken=tok&channelCode=pcbox&deviceId=pcbox&format=json&id=1&"
-                     "platform=0&productCode=demo"));
+                     "lang=zh&platform=0&productCode=demo"));
         QTest::qWait(100);
         QCOMPARE(m_page->bridge()->actions().size(), 0);
 
@@ -245,8 +245,8 @@ private slots:
         QCOMPARE(
             text(requestShapeScript(1)),
             QStringLiteral(
-                "GET /app/applyGroupDo: authToken=tok&channelCode=pcbox&deviceId=pcbox&format=json&nid=2&"
-                "platform=0&productCode=demo&type=") +
+                "GET /app/applyGroupDo: authToken=tok&channelCode=pcbox&deviceId=pcbox&format=json&lang=zh&"
+                "nid=2&platform=0&productCode=demo&type=") +
                 type);
         QCOMPARE(text(QStringLiteral("String(window.__requests[1].timeout)")), QStringLiteral("5000"));
         QCOMPARE(m_page->eval(item(2) + QStringLiteral(".find('.applyBtn:enabled').length === 2")).toBool(),

@@ -315,11 +315,12 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("errorStart");
-        QTest::newRow("404 from a fault") << 404 << starV1 << "HTTP 404";
-        QTest::newRow("500") << 500 << starV1 << "HTTP 500";
-        QTest::newRow("503") << 503 << starV1 << "HTTP 503";
+        // Without a translation the page gets the tip key of the failure.
+        QTest::newRow("404 from a fault") << 404 << starV1 << "fuwuqizhaobudao__";
+        QTest::newRow("500") << 500 << starV1 << "fuwuqiguzhang__";
+        QTest::newRow("503") << 503 << starV1 << "fuwuqiguzhang__";
         QTest::newRow("unknown package") << 0 << "games/no-such-game.zip"
-                                         << "HTTP 404";
+                                         << "fuwuqizhaobudao__";
     }
 
     void serverErrorsAreTransferErrors()
@@ -381,7 +382,7 @@ private slots:
             << 1500;
         // One byte a second: the gaps are longer than the stall timeout.
         QTest::newRow("connection stalls")
-            << QJsonObject{{QStringLiteral("throttle"), 1}} << "stalled" << 600;
+            << QJsonObject{{QStringLiteral("throttle"), 1}} << "xiazaitingzhi__" << 600;
     }
 
     void interruptedTransfersFailAndResume()
@@ -599,7 +600,7 @@ private slots:
         QVERIFY(f.thread->startDownloadTask(task, f.appDir + QStringLiteral("/blocker/pkg.zip"), 0));
         QTRY_COMPARE(f.status(id), QStringLiteral("3"));
         QTRY_COMPARE(f.errors->count(), 1);
-        QCOMPARE(f.errors->at(0).at(1).toString(), QStringLiteral("无法打开文件"));
+        QCOMPARE(f.errors->at(0).at(1).toString(), QStringLiteral("wufadakaiwenjian"));
         QTest::qWait(200);
         QCOMPARE(demo.requests().size(), requestsBefore);
         QCOMPARE(f.countNotices(id, 2, QStringLiteral("zhunbeianzhuang")), 1);

@@ -1,11 +1,13 @@
 // Screenshots of the H5 game window (a wide game and a phone game), the About window and the tray menu,
-// against the local operator service, with the English texts: window_shots <output directory>. Prints
-// the files it wrote.
+// against the local operator service, in the launcher's language: window_shots <output directory> [zh|us]
+// (default us). Prints the files it wrote.
 #include "../mainwindow/MainWindowTestSupport.h"
 
 #include "Resources/ResourceInit.h"
 #include "ui/AboutMe.h"
 #include "ui/CWebPage.h"
+#include "ui/DialogPage.h"
+#include "ui/LoginWait.h"
 #include "ui/MorvuSDKKFWinApp.h"
 #include "ui/PlayGame.h"
 
@@ -55,15 +57,20 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: window_shots <output directory>\n");
+        std::fprintf(stderr, "usage: window_shots <output directory> [zh|us]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString lang = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("us");
+    const bool english = lang != QLatin1String("zh");
     QDir().mkpath(out);
     resources::init();
-    // The English texts, as a user with "lang": "us" sees them.
+    // The texts as a user with that "lang" sees them: the language over English, as the launcher loads them.
+    QTranslator base;
     QTranslator translator;
-    if (translator.load(QStringLiteral(LAUNCHER_BINARY_DIR "/app/Translation_us.qm")))
+    if (base.load(QStringLiteral(LAUNCHER_BINARY_DIR "/app/Translation_us.qm")))
+        QCoreApplication::installTranslator(&base);
+    if (!english && translator.load(QStringLiteral(LAUNCHER_BINARY_DIR "/app/Translation_zh.qm")))
         QCoreApplication::installTranslator(&translator);
 
     QTemporaryDir appDir;
@@ -72,14 +79,17 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "window_shots: the demo service did not start\n");
         return 1;
     }
-    mwtest::writeConfig(appDir.path(), service.apiHost(),
-                        QStringLiteral("\"appName\": \"Morvu Game Box\", \"productCode\": \"demo\""));
+    mwtest::writeConfig(
+        appDir.path(), service.apiHost(),
+        QStringLiteral("\"appName\": \"Morvu Game Box\", \"productCode\": \"demo\", \"lang\": \"") + lang +
+            QStringLiteral("\""));
     mwtest::useApplicationDir(appDir.path());
 
     {
         PlayGame game;
         showGame(game, service.apiHost(), QStringLiteral("/h5/starcatcher/index.html"),
-                 QStringLiteral("1005"), QString::fromUtf8("星光捕手"), QSize(1133, 700));
+                 QStringLiteral("1005"),
+                 english ? QStringLiteral("Star Catcher") : QString::fromUtf8("星光捕手"), QSize(1133, 700));
         save(&game, out, QStringLiteral("game-window"));
         game.findChild<QPushButton *>(QStringLiteral("soundSwitch"))->click();
         save(&game, out, QStringLiteral("game-window-muted"));
@@ -87,7 +97,7 @@ int main(int argc, char *argv[])
     {
         PlayGame game;
         showGame(game, service.apiHost(), QStringLiteral("/gameCenter/play/1006"), QStringLiteral("1006"),
-                 QString::fromUtf8("方块叠叠乐"), QSize(600, 860));
+                 english ? QStringLiteral("Block Stack") : QString::fromUtf8("方块叠叠乐"), QSize(600, 860));
         save(&game, out, QStringLiteral("game-window-phone"));
     }
     {
@@ -98,6 +108,21 @@ int main(int argc, char *argv[])
         save(&about, out, QStringLiteral("about"));
         about.checkVersion();
         save(&about, out, QStringLiteral("about-checked"));
+    }
+    {
+        LoginWait wait;
+        wait.show();
+        wait.waitPageUpdateProgress(100);
+        save(&wait, out, QStringLiteral("wait-screen"));
+    }
+    {
+        // The settings window hands its page the texts of the configured language.
+        DialogPage settings;
+        settings.loadPageUrl(QStringLiteral("qrc:/html/Resources/html/systemConf.html"));
+        settings.resize(650, 450);
+        settings.show();
+        mwtest::waitForJs(settings.webView()->page(), QStringLiteral("window.lang && lang.locale"));
+        save(&settings, out, QStringLiteral("settings-window"));
     }
     {
         // The main window's tray menu, made at the storefront's first reveal.

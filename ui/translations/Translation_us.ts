@@ -90,6 +90,10 @@
         <source>adb结束，返回码%1</source>
         <translation>adb ended with code %1</translation>
     </message>
+    <message>
+        <source>等待启动..</source>
+        <translation>Waiting for the app to start..</translation>
+    </message>
 </context>
 <context>
     <name>CWebPage</name>
@@ -264,6 +268,286 @@
         <source>deleteFileFailed</source>
         <translation>The package could not be deleted</translation>
     </message>
+    <message>
+        <source>deleteFileDone</source>
+        <translation>The package was deleted</translation>
+    </message>
+    <message>
+        <source>js_dengdaixiazai</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>js_xiazaizhong</source>
+        <translation>Downloading</translation>
+    </message>
+    <message>
+        <source>js_zhunbeianzhuang</source>
+        <translation>Ready to install</translation>
+    </message>
+    <message>
+        <source>js_xiazaichucuo</source>
+        <translation>Download failed</translation>
+    </message>
+    <message>
+        <source>js_jixuxiazai</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>js_qidongyouxi</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>js_kaishixiazai</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>js_jijianganzhuang</source>
+        <translation>About to install..</translation>
+    </message>
+    <message>
+        <source>js_yuanchengqidong</source>
+        <translation>Start on the phone</translation>
+    </message>
+    <message>
+        <source>js_anzhuangshibai</source>
+        <translation>Installation failed</translation>
+    </message>
+    <message>
+        <source>js_kaishiyouxi</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>js_shoujisaoma</source>
+        <translation>Scan to play on your phone</translation>
+    </message>
+    <message>
+        <source>js_huoquyouxi</source>
+        <translation>Get the game</translation>
+    </message>
+    <message>
+        <source>js_jieyajindu</source>
+        <translation>Extracting</translation>
+    </message>
+    <message>
+        <source>js_xiazaisudu</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>js_usbweilianjie</source>
+        <translation>No phone is connected by USB</translation>
+    </message>
+    <message>
+        <source>js_usbyilianjie</source>
+        <translation>A phone is connected by USB</translation>
+    </message>
+    <message>
+        <source>js_usbjiancezhong</source>
+        <translation>Looking for a phone on USB..</translation>
+    </message>
+    <message>
+        <source>js_qinglianjieshouji</source>
+        <translation>Connect your phone by USB</translation>
+    </message>
+    <message>
+        <source>js_kaiqiusbtiaoshi</source>
+        <translation>To install apps, switch on USB debugging on the phone</translation>
+    </message>
+    <message>
+        <source>js_ruhekaiqiusb</source>
+        <translation>How to switch on USB transfer</translation>
+    </message>
+    <message>
+        <source>js_liulanshangcheng</source>
+        <translation>Browse the store to add games</translation>
+    </message>
+    <message>
+        <source>js_zhengzaizanting</source>
+        <translation>Pausing..</translation>
+    </message>
+    <message>
+        <source>js_zhengzaianzhuang</source>
+        <translation>Installing..</translation>
+    </message>
+    <message>
+        <source>js_zhengzaizhunbei</source>
+        <translation>Preparing..</translation>
+    </message>
+    <message>
+        <source>js_xiazaiguanli</source>
+        <translation>Downloads</translation>
+    </message>
+    <message>
+        <source>js_tab_xiazaizhong</source>
+        <translation>Downloading</translation>
+    </message>
+    <message>
+        <source>js_tab_dengdai</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>js_tab_wancheng</source>
+        <translation>Finished</translation>
+    </message>
+    <message>
+        <source>js_tab_shibai</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>js_tab_quanbu</source>
+        <translation>All tasks</translation>
+    </message>
+    <message>
+        <source>js_empty_dengdai</source>
+        <translation>No downloads are waiting</translation>
+    </message>
+    <message>
+        <source>js_empty_xiazaizhong</source>
+        <translation>Nothing is downloading</translation>
+    </message>
+    <message>
+        <source>js_empty_wancheng</source>
+        <translation>No finished downloads</translation>
+    </message>
+    <message>
+        <source>js_empty_shibai</source>
+        <translation>No failed downloads</translation>
+    </message>
+    <message>
+        <source>js_empty_wuxiangguan</source>
+        <translation>No tasks here</translation>
+    </message>
+    <message>
+        <source>js_empty_quguangguang</source>
+        <translation>No downloads yet. Have a look at the store!</translation>
+    </message>
+    <message>
+        <source>js_empty_wujilu</source>
+        <translation>No downloads yet</translation>
+    </message>
+    <message>
+        <source>js_jieyazhong</source>
+        <translation>Extracting</translation>
+    </message>
+    <message>
+        <source>js_yuanchengqidong_short</source>
+        <translation>Start on phone</translation>
+    </message>
+    <message>
+        <source>js_chongxinanzhuang</source>
+        <translation>Reinstall</translation>
+    </message>
+    <message>
+        <source>js_anzhuang</source>
+        <translation>Install</translation>
+    </message>
+    <message>
+        <source>js_jixuzanting</source>
+        <translation>Resume/Pause</translation>
+    </message>
+    <message>
+        <source>js_zhongzhixiazai</source>
+        <translation>Cancel the download</translation>
+    </message>
+    <message>
+        <source>js_dakaiwenjianweizhi</source>
+        <translation>Show in folder</translation>
+    </message>
+    <message>
+        <source>js_shanchuwenjian</source>
+        <translation>Delete the file</translation>
+    </message>
+    <message>
+        <source>js_querenshanchujindu</source>
+        <translation>Delete what was downloaded so far?</translation>
+    </message>
+    <message>
+        <source>js_querenshanchubao</source>
+        <translation>Delete the downloaded package?</translation>
+    </message>
+    <message>
+        <source>js_tishi</source>
+        <translation>Please confirm</translation>
+    </message>
+    <message>
+        <source>js_queding</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>js_quxiao</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>js_xiaoxihezi</source>
+        <translation>Messages</translation>
+    </message>
+    <message>
+        <source>js_msg_quanbu</source>
+        <translation>All messages</translation>
+    </message>
+    <message>
+        <source>js_msg_fensi</source>
+        <translation>New followers</translation>
+    </message>
+    <message>
+        <source>js_msg_huifu</source>
+        <translation>Replies</translation>
+    </message>
+    <message>
+        <source>js_msg_beizan</source>
+        <translation>Likes</translation>
+    </message>
+    <message>
+        <source>js_msg_qun</source>
+        <translation>Groups</translation>
+    </message>
+    <message>
+        <source>js_msg_xitong</source>
+        <translation>Notices</translation>
+    </message>
+    <message>
+        <source>js_msg_jiazaizhong</source>
+        <translation>Loading messages...</translation>
+    </message>
+    <message>
+        <source>js_msg_kong</source>
+        <translation>Nothing new for you</translation>
+    </message>
+    <message>
+        <source>js_msg_rushenqing</source>
+        <translation>New request to join your group</translation>
+    </message>
+    <message>
+        <source>js_msg_jujue</source>
+        <translation>Refuse</translation>
+    </message>
+    <message>
+        <source>js_msg_yunxu</source>
+        <translation>Allow</translation>
+    </message>
+    <message>
+        <source>js_msg_jiazaishibai</source>
+        <translation>The messages could not be loaded. </translation>
+    </message>
+    <message>
+        <source>js_msg_chongxinjiazai</source>
+        <translation>Try again</translation>
+    </message>
+    <message>
+        <source>js_msg_qingqiushibai</source>
+        <translation>The request failed, please try again</translation>
+    </message>
+    <message>
+        <source>js_msg_caozuochenggong</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>js_yesterdayAt</source>
+        <translation>Yesterday %1</translation>
+    </message>
+    <message>
+        <source>js_daysAgo</source>
+        <translation>%1 days ago</translation>
+    </message>
 </context>
 <context>
     <name>LoginDialogClass</name>
@@ -278,6 +562,134 @@
         <source>请登录</source>
         <translation>Please sign in</translation>
     </message>
+    <message>
+        <source>js_qingdenglu</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>js_zuixiaohua</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>js_guanbi</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>js_youxihezi</source>
+        <translation>Game Box</translation>
+    </message>
+    <message>
+        <source>js_biaoyu</source>
+        <translation>Great games: one click to download, one click to play</translation>
+    </message>
+    <message>
+        <source>js_jisuxiazai</source>
+        <translation>Fast downloads</translation>
+    </message>
+    <message>
+        <source>js_zidonggengxin</source>
+        <translation>Automatic updates</translation>
+    </message>
+    <message>
+        <source>js_zhanghaoanquan</source>
+        <translation>Secure account</translation>
+    </message>
+    <message>
+        <source>js_saomadenglu</source>
+        <translation>Scan to sign in</translation>
+    </message>
+    <message>
+        <source>js_zhanghaodenglu</source>
+        <translation>Sign in with your account</translation>
+    </message>
+    <message>
+        <source>js_mimadenglu</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>js_shoujidenglu</source>
+        <translation>Phone number</translation>
+    </message>
+    <message>
+        <source>js_shuruzhanghao</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>js_shurumima</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>js_shurushouji</source>
+        <translation>Phone number</translation>
+    </message>
+    <message>
+        <source>js_shuruyanzhengma</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>js_fasongyanzhengma</source>
+        <translation>Send code</translation>
+    </message>
+    <message>
+        <source>js_daojishi</source>
+        <translation>%1 s left</translation>
+    </message>
+    <message>
+        <source>js_denglu</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>js_dianjishuaxin</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>js_saomatishi</source>
+        <translation>Scan the code with your phone to sign in</translation>
+    </message>
+    <message>
+        <source>js_yiyuedutongyi</source>
+        <translation>I have read and agree to the </translation>
+    </message>
+    <message>
+        <source>js_yonghuxieyi</source>
+        <translation>User Agreement</translation>
+    </message>
+    <message>
+        <source>js_he</source>
+        <translation> and the </translation>
+    </message>
+    <message>
+        <source>js_yinsizhengce</source>
+        <translation>Privacy Policy</translation>
+    </message>
+    <message>
+        <source>js_meiyouzhanghao</source>
+        <translation>No account yet?</translation>
+    </message>
+    <message>
+        <source>js_kuaisuzhuce</source>
+        <translation>Sign up</translation>
+    </message>
+    <message>
+        <source>js_dengluchenggong</source>
+        <translation>Signed in</translation>
+    </message>
+    <message>
+        <source>js_wangluoshibai</source>
+        <translation>Network error. Try again or contact support.</translation>
+    </message>
+    <message>
+        <source>js_qingtongyixieyi</source>
+        <translation>Please read and accept the user agreement</translation>
+    </message>
+    <message>
+        <source>js_shoujigeshicuowu</source>
+        <translation>The phone number is not valid</translation>
+    </message>
+    <message>
+        <source>js_erweimashixiao</source>
+        <translation>The code has expired</translation>
+    </message>
 </context>
 <context>
     <name>LoginWait</name>
@@ -291,7 +703,7 @@
     </message>
     <message>
         <source>jiazaitupian__</source>
-        <translation>Loading pictures</translation>
+        <translation>Loading...</translation>
     </message>
 </context>
 <context>
@@ -412,6 +824,66 @@
         <source>localHasClear</source>
         <translation>Local data cleared</translation>
     </message>
+    <message>
+        <source>wufadakaiwenjian</source>
+        <translation>Cannot open the package file</translation>
+    </message>
+    <message>
+        <source>wufaxieruwenjian</source>
+        <translation>Cannot write the package file</translation>
+    </message>
+    <message>
+        <source>wufachongzhiwenjian</source>
+        <translation>Cannot reset the package file</translation>
+    </message>
+    <message>
+        <source>fanweicuowu</source>
+        <translation>The server sent a part of the package that was not asked for</translation>
+    </message>
+    <message>
+        <source>neibucuowu</source>
+        <translation>Internal error</translation>
+    </message>
+    <message>
+        <source>xiazaitingzhi__</source>
+        <translation>Download stalled: no data received for %1 s</translation>
+    </message>
+    <message>
+        <source>lianjiezhongduan__</source>
+        <translation>The connection closed before the package was complete (%1 of %2 bytes)</translation>
+    </message>
+    <message>
+        <source>fuwuqizhaobudao__</source>
+        <translation>The package is not on the server (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>fuwuqiguzhang__</source>
+        <translation>The server failed (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>fuwuqicuowu__</source>
+        <translation>The server refused the download (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>lianjiebeijujue</source>
+        <translation>The server refused the connection</translation>
+    </message>
+    <message>
+        <source>zhaobudaofuwuqi</source>
+        <translation>The server was not found</translation>
+    </message>
+    <message>
+        <source>lianjiechaoshi</source>
+        <translation>The connection timed out</translation>
+    </message>
+    <message>
+        <source>fuwuqiguanbilianjie</source>
+        <translation>The server closed the connection</translation>
+    </message>
+    <message>
+        <source>wangluocuowu__</source>
+        <translation>Network error (code %1)</translation>
+    </message>
 </context>
 <context>
     <name>MorvuSDKKFWinApp</name>
@@ -519,6 +991,10 @@
     <message>
         <source>selectInstallPath</source>
         <translation>Choose the game's folder</translation>
+    </message>
+    <message>
+        <source>应用程序文件缺失，请重新安装游戏</source>
+        <translation>Program files are missing. Please reinstall the game.</translation>
     </message>
 </context>
 </TS>
