@@ -3,7 +3,9 @@
 #include "baselibs/json/Json.h"
 #include "baselibs/json/QtJson.h"
 #include "core/QApi.h"
+#include "platform/ApplicationDir.h"
 #include "store/CDataBase.h"
+#include "store/InstalledGames.h"
 #include "tasks/TaskFormat.h"
 #include "tasks/TaskPaths.h"
 #include "tasks/TextHelpers.h"
@@ -11,6 +13,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -172,6 +175,10 @@ TaskManager::TaskManager(QObject *parent)
 
     QMutexLocker lock(&taskStoreMutex);
     CDataBase *db = connection(Role::Thread);
+    if (isBroken(*db)) {
+        startAfresh();
+        return;
+    }
     if (createSchema(*db))
         closeConnections(); // statements prepared before the change would read the old columns
 }
@@ -182,6 +189,52 @@ void TaskManager::closeConnections()
         disconnect(connections->finishedHook);
     qDeleteAll(m_connections);
     m_connections.clear();
+}
+
+bool TaskManager::isBroken(CDataBase &db)
+{
+    // Only a file that is not a database or is damaged counts; a busy or unreachable one is left alone.
+    constexpr int damaged = 11;      // SQLITE_CORRUPT
+    constexpr int notADatabase = 26; // SQLITE_NOTADB
+    const auto brokenCode = [&db] {
+        return db.lastErrorCode() == damaged || db.lastErrorCode() == notADatabase;
+    };
+    if (!db.isOpen())
+        return brokenCode();
+    QSqlQuery check = db.query(QStringLiteral("pragma quick_check"));
+    if (!check.isActive())
+        return brokenCode();
+    const bool ok = check.next() && check.value(0).toString() == QLatin1String("ok");
+    check.finish();
+    return !ok;
+}
+
+void TaskManager::startAfresh()
+{
+    closeConnections();
+    const QString aside = m_databaseFile + QStringLiteral(".broken-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const bool moved = QFile::rename(m_databaseFile, aside);
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QString companion = m_databaseFile + QLatin1String(suffix);
+        if (QFileInfo::exists(companion) && !QFile::rename(companion, aside + QLatin1String(suffix)))
+            QFile::remove(companion);
+    }
+    CDataBase *db = connection(Role::Thread);
+    createSchema(*db);
+    const QList<store::InstalledGame> games = store::installedGamesOnDisk(
+        platform::dataDir() + QStringLiteral("/download/games"), QApi::instance()->userSelectInstallPath());
+    for (const store::InstalledGame &game : games) {
+        QMap<QString, QString> fields =
+            taskFields(game.productId, QString(), QString(), QString(), QString(), QString(), QString(),
+                       QString(), tasks::statusText(tasks::Installed));
+        fields.insert(QStringLiteral("versionNo"), game.versionNo);
+        fields.insert(QStringLiteral("versionName"), game.versionName);
+        connection(Role::Main)->insert(taskTable, fields);
+    }
+    qCWarning(lcStore).noquote() << "the task database could not be read as a database and was"
+                                 << (moved ? "moved aside to " + aside : QStringLiteral("left in place"))
+                                 << "; a new one holds the" << games.size() << "games installed on disk";
 }
 
 TaskManager::~TaskManager()

@@ -26,8 +26,9 @@ class QThread;
 // rows it always matched (leading zeros are not significant, as for a number).
 //
 // Failures are values: a statement that fails answers false, "", an empty record, an empty list or the
-// empty JSON list. A database file that cannot be opened or is not a database is logged once and the
-// store keeps answering empty results.
+// empty JSON list. A database file that is not a database or is damaged is moved aside as
+// "download.db.broken-<date-time>" and a new one is made, holding the games installed on disk; one that
+// cannot be opened for another reason is logged once and the store keeps answering empty results.
 class TaskManager : public QObject
 {
     Q_OBJECT
@@ -129,6 +130,11 @@ private:
     // The calling thread's connection of that role, opened on first use. Store lock held.
     CDataBase *connection(Role role);
     void releaseConnections(QThread *thread);
+    // The file cannot be read as a database (not one, or damaged).
+    static bool isBroken(CDataBase &db);
+    // Moves the broken file aside with its -wal and -shm, creates a new one and registers the games
+    // installed on disk in it. Store lock held.
+    void startAfresh();
     // Both answer whether columns were added to an existing table.
     bool createSchema(CDataBase &db);
     bool addMissingColumns(CDataBase &db);

@@ -1,4 +1,6 @@
-// The store opens what an earlier version left behind: an older table is given its new columns in place.
+// The store opens what an earlier version or a crash left behind: an older table is given its new
+// columns in place, and a file that is not a database (or is damaged) is moved aside for a new one that
+// holds the games installed on disk.
 #include "StoreTestSupport.h"
 
 #include "platform/ApplicationDir.h"
@@ -8,6 +10,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+void writeFileAt(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+} // namespace
 
 class TestStoreRecovery : public QObject
 {
@@ -75,6 +89,67 @@ private slots:
                                       QStringLiteral("2"), QString(), QString(), QString()));
         QCOMPARE(store.packageCheck(QStringLiteral("8")).validator, QString());
         QCOMPARE(store.packageCheck(QStringLiteral("8")).md5, QString());
+    }
+
+    void brokenFileIsMovedAsideWithItsCompanions_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not a database") << QByteArray(8192, 'z');
+        QByteArray damaged;
+        {
+            // A real database with its page of rows overwritten.
+            QTemporaryDir scratch;
+            platform::setApplicationDir(scratch.path());
+            {
+                TaskManager store;
+                for (int i = 1; i <= 50; ++i)
+                    store.insertLibraryTask(QString::number(i), QString(200, QLatin1Char('n')), QString(),
+                                            QString(), QString(), QString(), QString(), QString());
+            }
+            {
+                RawDatabase raw;
+                raw.exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+            }
+            QFile file(CDataBase::databaseFile());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            damaged = file.readAll();
+            platform::setApplicationDir(m_dir.path());
+        }
+        QVERIFY(damaged.size() > 8192);
+        for (int i = 4096 + 100; i < damaged.size(); i += 7)
+            damaged[i] = char(0xA5);
+        QTest::newRow("damaged pages") << damaged;
+    }
+
+    void brokenFileIsMovedAsideWithItsCompanions()
+    {
+        QFETCH(QByteArray, content);
+        const QString db = CDataBase::databaseFile();
+        writeFileAt(db, content);
+        writeFileAt(db + QStringLiteral("-shm"), QByteArray(32768, '\0'));
+        writeFileAt(m_dir.filePath(QStringLiteral("Data/download/games/12/install/bin/game.exe")), "x");
+        writeFileAt(m_dir.filePath(QStringLiteral("Data/download/games/12/version.data")),
+                    "{\"versionNo\":\"3\",\"versionName\":\"1.3\",\"baseVersionNo\":\"3\"}");
+        writeFileAt(m_dir.filePath(QStringLiteral("Data/download/games/13/20240101000000_a.zip")), "partial");
+
+        TaskManager store;
+        // The companions go with the file, unless SQLite removed them itself when it let go of the file.
+        const QStringList aside = asideFiles();
+        QVERIFY(!aside.isEmpty());
+        for (const QString &companion : aside.mid(1))
+            QVERIFY(companion.startsWith(aside.first() + QLatin1Char('-')));
+        QFile moved(dbDir() + QLatin1Char('/') + aside.first());
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QCOMPARE(moved.readAll(), content);
+
+        const tasks::TaskRecord game = store.getTask(QStringLiteral("12"));
+        QCOMPARE(game.value(QStringLiteral("nowStatus")), QStringLiteral("5"));
+        QCOMPARE(game.value(QStringLiteral("versionNo")), QStringLiteral("3"));
+        QCOMPARE(game.value(QStringLiteral("versionName")), QStringLiteral("1.3"));
+        QVERIFY(!store.hasTask(QStringLiteral("13"))); // a package alone is not an installed game
+        QVERIFY(store.insertLibraryTask(QStringLiteral("14"), QString(), QString(), QString(), QString(),
+                                        QString(), QString(), QString()));
+        QVERIFY(store.hasTask(QStringLiteral("14")));
     }
 
     void healthyFileStaysInPlace()

@@ -725,8 +725,9 @@ void TestTaskStore::productIdLists()
 
 void TestTaskStore::brokenDatabase_data()
 {
+    // A file that is not a database is moved aside for a new one (test_store_recovery); a directory in
+    // its place cannot be, and the store answers empty results.
     QTest::addColumn<bool>("garbage");
-    QTest::newRow("file that is not a database") << true;
     QTest::newRow("directory in place of the file") << false;
 }
 
