@@ -5,6 +5,7 @@
 #include "platform/DiskSpace.h"
 #include "store/TaskManager.h"
 #include "tasks/BandwidthLimiter.h"
+#include "tasks/ChildProcesses.h"
 #include "tasks/FileHelpers.h"
 #include "tasks/TaskFormat.h"
 #include "tasks/TaskPaths.h"
@@ -50,7 +51,8 @@ ManageThread::ManageThread(QObject *parent) : ManageThread(QApi::instance(), Tas
 {}
 
 ManageThread::ManageThread(QApi *api, TaskManager *store, QObject *parent)
-    : QThread(parent), m_api(api), m_store(store), m_loginReader([] { return readSavedLogin(); })
+    : QThread(parent), m_api(api), m_store(store), m_children(new ChildProcesses(this)),
+      m_loginReader([] { return readSavedLogin(); })
 {
     connect(m_api, &QApi::systemConfHasUpate, this, &ManageThread::applyDownloadLimit);
 }
@@ -65,12 +67,7 @@ ManageThread::~ManageThread()
         quit();
         wait();
     }
-    for (QProcess *process : qAsConst(archiverProcesses)) {
-        process->disconnect();
-        process->kill();
-        process->waitForFinished(3000);
-        delete process;
-    }
+    m_children->endAll();
     qDebug() << "manageThread has destroy..";
 }
 
@@ -516,15 +513,9 @@ void ManageThread::restartProduct(QString productId)
 
 void ManageThread::wantManageThreadQuit()
 {
-    const QList<QProcess *> archivers = archiverProcesses;
-    for (QProcess *process : archivers) {
-        if (!archiverProcesses.contains(process))
-            continue;
-        process->kill();
-        qDebug() << "unzip prcess has not exit ,wait ..";
-        process->waitForFinished(m_timing.archiverShutdownWaitMs);
-        qDebug() << "rec unzip process finish sign ..";
-    }
+    // Archivers, patch tools and installer shells end at once, so a game stays at "downloaded" and is
+    // installed again at the next start. Nobody waits for them here; their ends arrive as usual.
+    m_children->endAll();
     QList<DownloadThread *> workers;
     {
         QMutexLocker lock(&taskMutex);

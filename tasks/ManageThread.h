@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class ChildProcesses;
 class QApi;
 class TaskManager;
 class TaskScheduler;
@@ -175,8 +176,15 @@ private:
     bool isInstalling(const QString &productId) const;
     void beginInstall(const QString &productId);
     void endInstall(const QString &productId);
-    void trackArchiver(QProcess *process);
-    void untrackArchiver(QProcess *process);
+    // Ends the game's configured processes off the window's thread, then runs next unless the product's
+    // install was ended meanwhile.
+    void endGameProcessesThen(const QString &productId, std::function<void()> next);
+    // Ends the archiver, patch tool or installer running for productId; nothing of it is reported.
+    bool endProductProcess(const QString &productId);
+    void startArchiver(const QString &productId, const QString &zipPath, const QString &installDir);
+    void startPatchTool(const QString &productId, const QString &installDir, const QString &basePackage,
+                        const QString &patchPath, const tasks::TaskRecord &task);
+    void dropDamagedPackage(const QString &productId, const QString &savePath);
 
     QString productDir(const QString &productId) const;
     QString installDirFor(const QString &productId) const;
@@ -193,8 +201,8 @@ private:
     mutable QMutex taskMutex;
 
     // GUI-thread state.
-    QList<QProcess *> archiverProcesses; // extractions and patches in progress
-    QSet<QString> m_installing;          // products whose extraction, patch or installer runs
+    ChildProcesses *m_children; // extractions, patches and installers in progress
+    QSet<QString> m_installing; // products whose extraction, patch or installer runs
     bool spaceChecked = false;
     bool clearing = false;
     QString m_authToken;

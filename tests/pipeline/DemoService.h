@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -109,6 +111,18 @@ public:
         QCryptographicHash hash(QCryptographicHash::Md5);
         hash.addData(&file);
         return hash.result().toHex();
+    }
+
+    // Relative path -> MD5 of every file below dir, to compare an install with what a package holds.
+    static QMap<QString, QByteArray> filesBelow(const QString &dir)
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(QDir(dir).relativeFilePath(path), md5(path));
+        }
+        return files;
     }
 
 private:
