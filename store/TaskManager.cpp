@@ -3,12 +3,12 @@
 #include "baselibs/json/Json.h"
 #include "baselibs/json/QtJson.h"
 #include "core/QApi.h"
+#include "core/TextHelpers.h"
 #include "platform/ApplicationDir.h"
 #include "store/CDataBase.h"
 #include "store/InstalledGames.h"
-#include "tasks/TaskFormat.h"
-#include "tasks/TaskPaths.h"
-#include "tasks/TextHelpers.h"
+#include "store/TaskFormat.h"
+#include "store/TaskPaths.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -88,7 +88,7 @@ const QStringList listKeys =
 // written into the statement as a number ("012" finds "12"). Any other text is bound as it is.
 QVariant identifierValue(const QString &id)
 {
-    if (!id.isEmpty() && tasks::isAllDigits(id)) {
+    if (!id.isEmpty() && core::isAllDigits(id)) {
         bool ok = false;
         const qint64 number = id.toLongLong(&ok);
         if (ok)
@@ -612,7 +612,7 @@ bool TaskManager::parseProductIdList(const QString &productIds, QStringList *ids
         const QStringList parts = inner.split(QLatin1Char(','));
         for (const QString &part : parts) {
             const QString id = part.trimmed();
-            if (id.isEmpty() || !tasks::isAllDigits(id))
+            if (id.isEmpty() || !core::isAllDigits(id))
                 return false;
             parsed << id;
         }

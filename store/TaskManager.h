@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tasks/TaskStatus.h"
+#include "store/TaskStatus.h"
 
 #include <QHash>
 #include <QList>
