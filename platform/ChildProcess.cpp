@@ -6,14 +6,14 @@
 
 namespace platform {
 
-ChildProcess::ChildProcess(QObject *parent) : QProcess(parent) {}
+ChildProcess::ChildProcess(QObject *parent) : QProcess(parent), m_launcherPid(qint64(::getpid())) {}
 
 void ChildProcess::setupChildProcess()
 {
     // In the child, between fork and exec: only async-signal-safe calls.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The launcher may have died between the fork and the line above.
-    if (::getppid() == 1)
+    if (qint64(::getppid()) != m_launcherPid)
         ::_exit(127);
 }
 

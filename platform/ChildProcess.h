@@ -16,6 +16,9 @@ public:
 
 protected:
     void setupChildProcess() override;
+
+private:
+    const qint64 m_launcherPid;
 };
 
 } // namespace platform
