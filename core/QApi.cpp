@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextCodec>
 
@@ -195,27 +196,29 @@ QString QApi::installPath(const QString &productId) const
     return m_dataDir + QStringLiteral("/download/games/") + productId + QStringLiteral("/install/");
 }
 
-QString QApi::versionDataDir(const QString &installDir) const
+QString QApi::versionDataDir(const QString &installDir)
 {
-    // A game at the default place keeps its version file in the product directory, one level above its
-    // "install" directory; a user-selected directory keeps it inside. Only that last "install" goes, so a
-    // directory elsewhere whose name merely contains "install" is left as it is.
-    QString dir = installDir;
-    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
-        dir.chop(1);
-    const QString gamesDir = m_dataDir + QStringLiteral("/download/games/");
-    const QString installSuffix = QStringLiteral("/install");
-    if (dir.startsWith(gamesDir) && dir.endsWith(installSuffix))
-        dir.chop(installSuffix.size());
+    // A game at the default place (".../download/games/<productId>/install") keeps its version file in
+    // the product directory, one level above; any other directory keeps it inside. Only that last
+    // "install" goes: a folder elsewhere whose name merely contains "install" is left as it is.
+    QString dir = QDir::cleanPath(installDir);
+    static const QRegularExpression defaultPlace(QStringLiteral("/download/games/[^/]+/install$"));
+    if (defaultPlace.match(dir).hasMatch())
+        dir.chop(int(qstrlen("/install")));
     return dir;
 }
 
-QMap<QString, QString> QApi::readVersionData(const QString &path) const
+QString QApi::versionFilePath(const QString &installDir)
+{
+    return versionDataDir(installDir) + QStringLiteral("/version.data");
+}
+
+QMap<QString, QString> QApi::readVersionData(const QString &path)
 {
     QMap<QString, QString> version{{QStringLiteral("versionNo"), QStringLiteral("1")},
                                    {QStringLiteral("versionName"), QStringLiteral("1.0.0")},
                                    {QStringLiteral("baseVersionNo"), QStringLiteral("0")}};
-    const QString text = readTextFile(versionDataDir(path) + QStringLiteral("/version.data"));
+    const QString text = readTextFile(versionFilePath(path));
     json::Object record;
     if (text.isEmpty() || !record.parse(json::fromQString(text)))
         return version;

@@ -50,11 +50,14 @@ public:
     // The decoded "userSelectInstallPath" setting, or "" when it is unset or cannot be decoded.
     QString userSelectInstallPath() const;
     // The version record of the game whose install directory is path: keys "versionNo", "versionName" and
-    // "baseVersionNo", each from path (without "/install") + "/version.data" when present as a string.
-    QMap<QString, QString> readVersionData(const QString &path) const;
+    // "baseVersionNo", each from versionFilePath(path) when present as a string.
+    static QMap<QString, QString> readVersionData(const QString &path);
     // The directory holding the version file of the game installed in installDir: the product directory for
-    // the default install directory (its last "/install" removed), installDir itself otherwise.
-    QString versionDataDir(const QString &installDir) const;
+    // the default install directory (".../download/games/<productId>/install"), installDir itself otherwise.
+    static QString versionDataDir(const QString &installDir);
+    // Where the version file of the game installed in installDir lives; its reader and its writer both
+    // ask here.
+    static QString versionFilePath(const QString &installDir);
 
     // The application directory this object reads from.
     QString appDir() const;

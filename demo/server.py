@@ -28,6 +28,7 @@ sys.path.insert(0, HERE)
 import accounts  # noqa: E402
 import catalogue  # noqa: E402
 import faults  # noqa: E402
+import variants  # noqa: E402
 import fileserve  # noqa: E402
 import images  # noqa: E402
 import packages  # noqa: E402
@@ -62,6 +63,8 @@ class DemoService:
     def __init__(self, data_dir, big_size, verbose=False, allowed_origins=None, launcher_build=None):
         self.files = packages.ensure_packages(data_dir, big_size,
                                               log=lambda m: print(m, file=sys.stderr, flush=True))
+        self.data_dir = data_dir
+        self.big_size = big_size
         launcher = packages.real_launcher_build(launcher_build) if launcher_build else None
         if launcher is None:
             print("no launcher build at %s: the stand-in build is offered" % launcher_build,
@@ -236,7 +239,8 @@ class Handler(BaseHTTPRequestHandler):
         rel = urllib.parse.unquote(path[len("/download/"):])
         entry = self.service.catalogue.file_for_path(rel)
         plan = self.service.faults.transfer_plan(path, head)
-        record = {"method": self.command, "path": path, "range": self.headers.get("Range")}
+        record = {"method": self.command, "path": path, "range": self.headers.get("Range"),
+                  "ifRange": self.headers.get("If-Range")}
         if entry is None:
             self.send_error(404, "No such package")
             record.update({"status": 404, "sent": 0})
@@ -281,6 +285,16 @@ class Handler(BaseHTTPRequestHandler):
         launcher_version_no = body.pop("launcherVersionNo", None)
         message = body.pop("message", None)
         qr_scan = body.pop("qrScan", None)
+        replace = body.pop("replace", None)
+        if replace is not None:
+            if not (isinstance(replace, dict) and isinstance(replace.get("file"), str)
+                    and svc.catalogue.known(replace["file"])):
+                return "replace must be an object with the file name of a package"
+            try:
+                entry = variants.variant(svc.data_dir, svc.files, replace["file"],
+                                         replace.get("content", "other"), svc.big_size)
+            except ValueError as error:
+                return str(error)
         if message is not None and not (isinstance(message, dict) and isinstance(message.get("title"), str)):
             return "message must be an object with a title"
         if launcher_version_no is not None and not (isinstance(launcher_version_no, str)
@@ -295,6 +309,8 @@ class Handler(BaseHTTPRequestHandler):
                 return error
         if launcher_version_no is not None:
             svc.catalogue.set_launcher_version_no(launcher_version_no)
+        if replace is not None:
+            svc.catalogue.replace(replace["file"], entry)
         if message is not None:
             svc.accounts.add_message(message["title"], str(message.get("desc", "")))
         if qr_scan is not None and not svc.accounts.confirm_qr(str(qr_scan)):

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QMultiMap>
 #include <QThread>
 
 #include <csignal>
@@ -108,6 +109,36 @@ QList<qint64> processIds()
     return ids;
 }
 
+qint64 parentOf(qint64 pid)
+{
+    QFile file(QFile::decodeName(processPath(pid, "stat")));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses, so read after the last ")".
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 1).trimmed().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() : -1;
+}
+
+QList<qint64> descendantsOf(qint64 root)
+{
+    QMultiMap<qint64, qint64> children;
+    for (const qint64 pid : processIds())
+        children.insert(parentOf(pid), pid);
+    QList<qint64> found;
+    QList<qint64> pending{root};
+    while (!pending.isEmpty()) {
+        const QList<qint64> direct = children.values(pending.takeFirst());
+        for (const qint64 child : direct) {
+            if (!found.contains(child)) {
+                found << child;
+                pending << child;
+            }
+        }
+    }
+    return found;
+}
+
 void waitUntilGone(const QList<qint64> &ids)
 {
     QDeadlineTimer deadline(2000);
@@ -147,6 +178,18 @@ bool killProcessesByName(const QString &executableName)
     }
     waitUntilGone(ended);
     return !ended.isEmpty();
+}
+
+bool killProcessTree(qint64 pid)
+{
+    if (pid <= 0 || pid == ::getpid())
+        return false;
+    // The tree is read first: once the parent is gone its children are handed to another parent.
+    const QList<qint64> below = descendantsOf(pid);
+    const bool signalled = ::kill(pid_t(pid), SIGKILL) == 0;
+    for (const qint64 child : below)
+        ::kill(pid_t(child), SIGKILL);
+    return signalled;
 }
 
 } // namespace platform

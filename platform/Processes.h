@@ -15,4 +15,8 @@ bool isSafeProcessName(const QString &executableName);
 // Returns whether any process was ended; an unsafe name ends nothing and returns false.
 bool killProcessesByName(const QString &executableName);
 
+// Ends at once the process pid and every process started below it (an installer that the command
+// interpreter runs), without waiting for them. Returns whether pid was signalled.
+bool killProcessTree(qint64 pid);
+
 } // namespace platform

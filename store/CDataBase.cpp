@@ -34,8 +34,10 @@ CDataBase::CDataBase(const QString &connectionName, const QString &file, QObject
     // Another process holding the file (a second launcher, a backup tool) gets a moment before a
     // statement gives up.
     m_database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-    if (!m_database.open())
+    if (!m_database.open()) {
         m_lastErrorText = m_database.lastError().text();
+        m_lastErrorCode = m_database.lastError().nativeErrorCode().toInt();
+    }
 }
 
 CDataBase::~CDataBase()
@@ -66,6 +68,11 @@ QString CDataBase::lastErrorText() const
     return m_lastErrorText;
 }
 
+int CDataBase::lastErrorCode() const
+{
+    return m_lastErrorCode;
+}
+
 bool CDataBase::createdFile() const
 {
     return m_createdFile;
@@ -83,8 +90,10 @@ bool CDataBase::run(QSqlQuery &query, const QString &sql, const QVariantList &va
             query.bindValue(i, values.at(i));
         ok = query.exec();
     }
-    if (!ok)
+    if (!ok) {
         m_lastErrorText = query.lastError().text();
+        m_lastErrorCode = query.lastError().nativeErrorCode().toInt();
+    }
     return ok;
 }
 

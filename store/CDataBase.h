@@ -32,6 +32,8 @@ public:
     bool isOpen() const;
     // The driver's text for the last failure of opening or of a statement ("" when none).
     QString lastErrorText() const;
+    // SQLite's code for the last failure (11: the file is damaged, 26: it is not a database); 0 when none.
+    int lastErrorCode() const;
     // True when the file did not exist before this connection opened it.
     bool createdFile() const;
 
@@ -64,5 +66,6 @@ private:
     QSqlDatabase m_database;
     QHash<QString, QSqlQuery> m_prepared;
     QString m_lastErrorText;
+    int m_lastErrorCode = 0;
     bool m_createdFile = false;
 };

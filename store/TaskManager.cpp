@@ -3,14 +3,17 @@
 #include "baselibs/json/Json.h"
 #include "baselibs/json/QtJson.h"
 #include "core/QApi.h"
+#include "core/TextHelpers.h"
+#include "platform/ApplicationDir.h"
 #include "store/CDataBase.h"
-#include "tasks/TaskFormat.h"
-#include "tasks/TaskPaths.h"
-#include "tasks/TextHelpers.h"
+#include "store/InstalledGames.h"
+#include "store/TaskFormat.h"
+#include "store/TaskPaths.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -44,7 +47,7 @@ const char *const schemaStatements[] = {
     "savePath text, totalSize text, downSize text, nowStatus text, errorMessage text, startcmd text, "
     "installcmd text, logo text, platform text, package text, versionNo text, versionName text, "
     "fromVersion text, updateToVersion text, updateToVersionName text, isTop text default '0', "
-    "createTime text, updateTime text)",
+    "createTime text, updateTime text, validator text, md5 text)",
     // The scheduler polls the waiting tasks in id order many times a second.
     "create index if not exists brel_download_task_waiting on brel_download_task (nowStatus, id)",
     "create index if not exists brel_download_task_product on brel_download_task (productId)",
@@ -85,7 +88,7 @@ const QStringList listKeys =
 // written into the statement as a number ("012" finds "12"). Any other text is bound as it is.
 QVariant identifierValue(const QString &id)
 {
-    if (!id.isEmpty() && tasks::isAllDigits(id)) {
+    if (!id.isEmpty() && core::isAllDigits(id)) {
         bool ok = false;
         const qint64 number = id.toLongLong(&ok);
         if (ok)
@@ -128,6 +131,9 @@ QMap<QString, QString> taskFields(const QString &productId, const QString &produ
     };
 }
 
+// Columns added after the first release; an older database gets them when it is opened.
+const char *const addedTaskColumns[] = {"validator", "md5"};
+
 void putText(json::Object &object, const QString &key, const QString &value)
 {
     object.import(json::fromQString(key), json::Value(json::fromQString(value)));
@@ -168,8 +174,67 @@ TaskManager::TaskManager(QObject *parent)
         moveToThread(app->thread());
 
     QMutexLocker lock(&taskStoreMutex);
-    if (CDataBase *db = connection(Role::Thread))
-        createSchema(*db);
+    CDataBase *db = connection(Role::Thread);
+    if (isBroken(*db)) {
+        startAfresh();
+        return;
+    }
+    if (createSchema(*db))
+        closeConnections(); // statements prepared before the change would read the old columns
+}
+
+void TaskManager::closeConnections()
+{
+    for (ThreadConnections *connections : qAsConst(m_connections))
+        disconnect(connections->finishedHook);
+    qDeleteAll(m_connections);
+    m_connections.clear();
+}
+
+bool TaskManager::isBroken(CDataBase &db)
+{
+    // Only a file that is not a database or is damaged counts; a busy or unreachable one is left alone.
+    constexpr int damaged = 11;      // SQLITE_CORRUPT
+    constexpr int notADatabase = 26; // SQLITE_NOTADB
+    const auto brokenCode = [&db] {
+        return db.lastErrorCode() == damaged || db.lastErrorCode() == notADatabase;
+    };
+    if (!db.isOpen())
+        return brokenCode();
+    QSqlQuery check = db.query(QStringLiteral("pragma quick_check"));
+    if (!check.isActive())
+        return brokenCode();
+    const bool ok = check.next() && check.value(0).toString() == QLatin1String("ok");
+    check.finish();
+    return !ok;
+}
+
+void TaskManager::startAfresh()
+{
+    closeConnections();
+    const QString aside = m_databaseFile + QStringLiteral(".broken-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const bool moved = QFile::rename(m_databaseFile, aside);
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QString companion = m_databaseFile + QLatin1String(suffix);
+        if (QFileInfo::exists(companion) && !QFile::rename(companion, aside + QLatin1String(suffix)))
+            QFile::remove(companion);
+    }
+    CDataBase *db = connection(Role::Thread);
+    createSchema(*db);
+    const QList<store::InstalledGame> games = store::installedGamesOnDisk(
+        platform::dataDir() + QStringLiteral("/download/games"), QApi::instance()->userSelectInstallPath());
+    for (const store::InstalledGame &game : games) {
+        QMap<QString, QString> fields =
+            taskFields(game.productId, QString(), QString(), QString(), QString(), QString(), QString(),
+                       QString(), tasks::statusText(tasks::Installed));
+        fields.insert(QStringLiteral("versionNo"), game.versionNo);
+        fields.insert(QStringLiteral("versionName"), game.versionName);
+        connection(Role::Main)->insert(taskTable, fields);
+    }
+    qCWarning(lcStore).noquote() << "the task database could not be read as a database and was"
+                                 << (moved ? "moved aside to " + aside : QStringLiteral("left in place"))
+                                 << "; a new one holds the" << games.size() << "games installed on disk";
 }
 
 TaskManager::~TaskManager()
@@ -217,19 +282,40 @@ void TaskManager::releaseConnections(QThread *thread)
     delete connections;
 }
 
-void TaskManager::createSchema(CDataBase &db)
+bool TaskManager::createSchema(CDataBase &db)
 {
     if (!db.isOpen())
-        return;
+        return false;
     // A write-ahead log lets the list reads go on beside a write, and a commit no longer waits for the disk
     // twice (the GUI thread writes too). A crash may lose the last commits but never corrupts the file.
     db.exec(QStringLiteral("pragma journal_mode = wal"));
     for (const char *statement : schemaStatements) {
         if (!db.exec(QLatin1String(statement))) {
             reportFailureOnce(db.lastErrorText());
-            return;
+            return false;
         }
     }
+    return addMissingColumns(db);
+}
+
+bool TaskManager::addMissingColumns(CDataBase &db)
+{
+    bool added = false;
+    QStringList present;
+    QSqlQuery columns = db.query(QStringLiteral("pragma table_info(brel_download_task)"));
+    while (columns.next())
+        present << columns.value(QStringLiteral("name")).toString();
+    columns.finish();
+    for (const char *column : addedTaskColumns) {
+        if (present.contains(QLatin1String(column)))
+            continue;
+        if (db.exec(QStringLiteral("alter table brel_download_task add column %1 text")
+                        .arg(QLatin1String(column))))
+            added = true;
+        else
+            reportFailureOnce(db.lastErrorText());
+    }
+    return added;
 }
 
 void TaskManager::reportFailureOnce(const QString &detail)
@@ -410,6 +496,35 @@ bool TaskManager::setSizesAndPath(const QString &id, qint64 downSize, qint64 tot
                         {QStringLiteral("savePath"), savePath}});
 }
 
+bool TaskManager::setTransferValidator(const QString &id, const QString &validator, qint64 totalSize,
+                                       const QString &savePath)
+{
+    QMap<QString, QString> fields = {{QStringLiteral("validator"), validator},
+                                     {QStringLiteral("totalSize"), QString::number(totalSize)}};
+    if (!savePath.isEmpty())
+        fields.insert(QStringLiteral("savePath"), savePath);
+    return updateWhere(Role::Thread, QStringLiteral("id"), id, fields);
+}
+
+bool TaskManager::setPackageMd5(const QString &productId, const QString &md5)
+{
+    return updateWhere(Role::Main, QStringLiteral("productId"), productId, {{QStringLiteral("md5"), md5}});
+}
+
+TaskManager::PackageCheck TaskManager::packageCheck(const QString &productId)
+{
+    bool ok = false;
+    const QList<TaskRecord> rows = selectRows(
+        QStringLiteral("select validator, md5 from brel_download_task where productId = ? limit 1"),
+        {identifierValue(productId)}, {QStringLiteral("validator"), QStringLiteral("md5")}, &ok);
+    PackageCheck check;
+    if (!rows.isEmpty()) {
+        check.validator = rows.first().value(QStringLiteral("validator"));
+        check.md5 = rows.first().value(QStringLiteral("md5"));
+    }
+    return check;
+}
+
 bool TaskManager::setTop(const QString &productId)
 {
     return updateWhere(Role::Thread, QStringLiteral("productId"), productId,
@@ -425,6 +540,9 @@ bool TaskManager::setUpdateFields(const QString &productId, int status, const QS
         {QStringLiteral("savePath"), QString()},
         {QStringLiteral("downSize"), QStringLiteral("0")},
         {QStringLiteral("totalSize"), QStringLiteral("0")},
+        // The validator and checksum belonged to the old package.
+        {QStringLiteral("validator"), QString()},
+        {QStringLiteral("md5"), QString()},
     };
     const QList<QPair<QString, QString>> optional = {
         {QStringLiteral("url"), url},
@@ -494,7 +612,7 @@ bool TaskManager::parseProductIdList(const QString &productIds, QStringList *ids
         const QStringList parts = inner.split(QLatin1Char(','));
         for (const QString &part : parts) {
             const QString id = part.trimmed();
-            if (id.isEmpty() || !tasks::isAllDigits(id))
+            if (id.isEmpty() || !core::isAllDigits(id))
                 return false;
             parsed << id;
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tasks/TaskStatus.h"
+#include "store/TaskStatus.h"
 
 #include <QHash>
 #include <QList>
@@ -26,8 +26,9 @@ class QThread;
 // rows it always matched (leading zeros are not significant, as for a number).
 //
 // Failures are values: a statement that fails answers false, "", an empty record, an empty list or the
-// empty JSON list. A database file that cannot be opened or is not a database is logged once and the
-// store keeps answering empty results.
+// empty JSON list. A database file that is not a database or is damaged is moved aside as
+// "download.db.broken-<date-time>" and a new one is made, holding the games installed on disk; one that
+// cannot be opened for another reason is logged once and the store keeps answering empty results.
 class TaskManager : public QObject
 {
     Q_OBJECT
@@ -76,10 +77,24 @@ public:
     bool setStatusAndError(const QString &productId, int status, const QString &errorMessage);
     bool setStatusDownSizeAndPath(const QString &id, int status, qint64 downSize, const QString &savePath);
     bool setSizesAndPath(const QString &id, qint64 downSize, qint64 totalSize, const QString &savePath);
+    // What proves a kept partial package belongs to the package on the server, and the checksum the
+    // complete package must have ("" when unknown).
+    struct PackageCheck
+    {
+        QString validator; // the ETag (or else Last-Modified) of the answer that started the file
+        QString md5;       // expected MD5 of the whole package, lower-case hex
+    };
+    PackageCheck packageCheck(const QString &productId);
+    // The validator and total size of the answer that started the task's package file, and that file
+    // (kept when savePath is "").
+    bool setTransferValidator(const QString &id, const QString &validator, qint64 totalSize,
+                              const QString &savePath = QString());
+    bool setPackageMd5(const QString &productId, const QString &md5);
     // Pins the game: isTop = "100000".
     bool setTop(const QString &productId);
-    // Queues an update: sets nowStatus, clears savePath, zeroes both sizes, and sets each of url,
-    // updateToVersion, updateToVersionName, fileName and fromVersion only when its argument is not empty.
+    // Queues an update: sets nowStatus, clears savePath, the validator and the checksum, zeroes both sizes,
+    // and sets each of url, updateToVersion, updateToVersionName, fileName and fromVersion only when its
+    // argument is not empty.
     bool setUpdateFields(const QString &productId, int status, const QString &url,
                          const QString &updateToVersion, const QString &updateToVersionName,
                          const QString &fileName, const QString &fromVersion);
@@ -115,7 +130,15 @@ private:
     // The calling thread's connection of that role, opened on first use. Store lock held.
     CDataBase *connection(Role role);
     void releaseConnections(QThread *thread);
-    void createSchema(CDataBase &db);
+    // The file cannot be read as a database (not one, or damaged).
+    static bool isBroken(CDataBase &db);
+    // Moves the broken file aside with its -wal and -shm, creates a new one and registers the games
+    // installed on disk in it. Store lock held.
+    void startAfresh();
+    // Both answer whether columns were added to an existing table.
+    bool createSchema(CDataBase &db);
+    bool addMissingColumns(CDataBase &db);
+    void closeConnections();
     void reportFailureOnce(const QString &detail);
 
     bool insertTask(const QMap<QString, QString> &fields);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "tasks/PackageHash.h"
+
 class BandwidthLimiter;
 class QFile;
 class QNetworkAccessManager;
@@ -40,12 +42,19 @@ public:
     // when that size is larger than startSize).
     void setStartSize(qint64 startSize);
     void setStoredTotalSize(qint64 totalSize);
+    // The validator of the answer that started the file: a resume is sent with If-Range, and an answer
+    // for other content starts the file over.
+    void setStoredValidator(const QString &validator);
+    // The MD5 the complete package must have (lower or upper case hex); "" when unknown.
+    void setExpectedMd5(const QString &md5);
     void setTiming(const Timing &timing);
 
     QString taskId() const { return id; }
     QString product() const { return productId; }
     // The "Range" value of the request, "" when the whole file is asked for.
     QString rangeHeader() const;
+    // The "If-Range" value sent with a range, "" when there is none.
+    QString ifRangeHeader() const;
 
     // On the worker's thread: issues the request through manager, reading at the pace limiter allows
     // (may be null: no limit).
@@ -68,6 +77,12 @@ signals:
                                           QString savePath, QString runRate, bool writeDB);
     void workAbort(QString id, QString productId, qlonglong localsize, int callbackType);
     void workRunErrored(QString id, QString productId, QString errorString);
+    // An answer that starts the file at byte 0 was accepted: what identifies its content and its size
+    // (-1 when unknown).
+    void answerAccepted(QString id, QString productId, QString validator, qlonglong totalSize,
+                        QString savePath);
+    // The MD5 of the complete package (lower-case hex), emitted just before workFinish.
+    void packageHashed(QString savePath, QString md5);
 
 private:
     enum class Outcome
@@ -80,7 +95,12 @@ private:
     void issueRequest(bool withRange);
     void detachReply();
     bool examineAnswer();
+    bool acceptsAsContinuation(int status, qint64 bodyOffset) const;
+    void answerStartsFile(int status);
     bool restartFromZero(bool reissue);
+    void writeFailed();
+    void keepHashing();
+    bool checksumMatches();
     void pump();
     void scheduleResume(int ms);
     // Ends the transfer with a text for the user; detail, when given, goes to the log.
@@ -111,6 +131,11 @@ private:
     QPointer<BandwidthLimiter> m_limiter;
     Timing m_timing;
     qint64 m_storedTotalSize = 0;
+    QString m_storedValidator;
+    QString m_expectedMd5;
+    PackageHash m_hash;
+    QTimer *m_hashTimer = nullptr;
+    bool m_refusedRangeRetried = false;
     bool m_fileOpened = false;
     bool m_rangeRequested = false;
     bool m_answerChecked = false;

@@ -29,6 +29,10 @@ void InstallTask::cmdend(int exitCode, QProcess::ExitStatus exitStatus)
         return;
     m_ended = true;
     qDebug() << "QProcess finish" << exitCode << exitStatus;
+    // The interpreter's end, whatever the installer's exit code, means installed; an interpreter that was
+    // killed (the launcher closing) did not get there, and the package is installed again later.
+    if (exitStatus == QProcess::CrashExit)
+        return;
     emit installFinish(productId, exitCode);
     if (process)
         process->close();

@@ -6,6 +6,7 @@
 #include "store/TaskManager.h"
 #include "tasks/BandwidthLimiter.h"
 #include "tasks/DownloadFailure.h"
+#include "tasks/ChildProcesses.h"
 #include "tasks/FileHelpers.h"
 #include "tasks/TaskFormat.h"
 #include "tasks/TaskPaths.h"
@@ -51,7 +52,8 @@ ManageThread::ManageThread(QObject *parent) : ManageThread(QApi::instance(), Tas
 {}
 
 ManageThread::ManageThread(QApi *api, TaskManager *store, QObject *parent)
-    : QThread(parent), m_api(api), m_store(store), m_loginReader([] { return readSavedLogin(); })
+    : QThread(parent), m_api(api), m_store(store), m_children(new ChildProcesses(this)),
+      m_loginReader([] { return readSavedLogin(); })
 {
     connect(m_api, &QApi::systemConfHasUpate, this, &ManageThread::applyDownloadLimit);
 }
@@ -66,12 +68,7 @@ ManageThread::~ManageThread()
         quit();
         wait();
     }
-    for (QProcess *process : qAsConst(archiverProcesses)) {
-        process->disconnect();
-        process->kill();
-        process->waitForFinished(3000);
-        delete process;
-    }
+    m_children->endAll();
     qDebug() << "manageThread has destroy..";
 }
 
@@ -259,6 +256,9 @@ DownloadThread *ManageThread::prepareWorkerLocked(const TaskRecord &task, const 
                   task.value(QStringLiteral("startcmd")));
     worker->setStartSize(startSize);
     worker->setStoredTotalSize(task.value(QStringLiteral("totalSize")).toLongLong());
+    const TaskManager::PackageCheck check = m_store->packageCheck(productId);
+    worker->setStoredValidator(check.validator);
+    worker->setExpectedMd5(check.md5);
     DownloadThread::Timing timing;
     timing.stallTimeoutMs = m_timing.stallTimeoutMs;
     timing.progressIntervalMs = m_timing.progressIntervalMs;
@@ -269,6 +269,9 @@ DownloadThread *ManageThread::prepareWorkerLocked(const TaskRecord &task, const 
             Qt::QueuedConnection);
     connect(worker, &DownloadThread::notifyManageDownloadProgressSlot, this,
             &ManageThread::notifyManageDownloadProgressSlot, Qt::QueuedConnection);
+    connect(worker, &DownloadThread::answerAccepted, this, &ManageThread::answerAccepted,
+            Qt::QueuedConnection);
+    connect(worker, &DownloadThread::packageHashed, this, &ManageThread::packageHashed, Qt::QueuedConnection);
     worker->moveToThread(this);
     return worker;
 }
@@ -377,6 +380,7 @@ void ManageThread::createTask(QString productId, QString productName, QString ur
                 manageThreadStartApp(productId, startcmd, platform);
                 return;
             }
+            applyExpectedMd5(productId, task.value(QStringLiteral("url")));
             if (running < maxRunningDownloads) {
                 restartDownloadTask(productId, task, QFileInfo(sp).size());
                 return;
@@ -413,6 +417,7 @@ void ManageThread::createTask(QString productId, QString productName, QString ur
             m_store->deleteTask(productId);
         m_store->insertWaitingTask(productId, productName, url, startcmd, installcmd, logo, platform, package,
                                    versionNo, versionName);
+        applyExpectedMd5(productId, url);
     }
     wakeScheduler();
 }
@@ -434,6 +439,29 @@ void ManageThread::addGameToMy(QString productId, QString productName, QString u
     if (m_store->hasTask(productId))
         return;
     m_store->insertLibraryTask(productId, productName, url, startcmd, installcmd, logo, platform, package);
+}
+
+void ManageThread::expectPackageMd5(QString productId, QString url, QString md5)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{32}$"));
+    md5 = md5.trimmed();
+    if (!md5.isEmpty() && !hex.match(md5).hasMatch()) {
+        qDebug() << "ignored a package MD5 that is not 32 hex digits for" << productId;
+        md5.clear();
+    }
+    if (md5.isEmpty())
+        m_expectedMd5.remove(productId);
+    else
+        m_expectedMd5.insert(productId, qMakePair(url, md5.toLower()));
+}
+
+void ManageThread::applyExpectedMd5(const QString &productId, const QString &url)
+{
+    const auto expected = m_expectedMd5.find(productId);
+    if (expected == m_expectedMd5.end() || expected->first != url)
+        return;
+    m_store->setPackageMd5(productId, expected->second);
+    m_expectedMd5.erase(expected);
 }
 
 void ManageThread::pauseTask(QString productId)
@@ -488,15 +516,9 @@ void ManageThread::restartProduct(QString productId)
 
 void ManageThread::wantManageThreadQuit()
 {
-    const QList<QProcess *> archivers = archiverProcesses;
-    for (QProcess *process : archivers) {
-        if (!archiverProcesses.contains(process))
-            continue;
-        process->kill();
-        qDebug() << "unzip prcess has not exit ,wait ..";
-        process->waitForFinished(m_timing.archiverShutdownWaitMs);
-        qDebug() << "rec unzip process finish sign ..";
-    }
+    // Archivers, patch tools and installer shells end at once, so a game stays at "downloaded" and is
+    // installed again at the next start. Nobody waits for them here; their ends arrive as usual.
+    m_children->endAll();
     QList<DownloadThread *> workers;
     {
         QMutexLocker lock(&taskMutex);
@@ -557,22 +579,43 @@ void ManageThread::notifyManageDownloadProgressSlot(QString id, QString productI
 {
     if (writeDB && all > 0)
         m_store->setSizesAndPath(id, rec, all, savePath);
-    if (!spaceChecked && all > 0) {
-        const qint64 free = platform::freeSpaceFor(savePath);
-        if (free >= 0) {
-            if (free >= 6 * all) {
-                spaceChecked = true;
-            } else if (free < 2 * all) {
-                emit spaceWarn(productId);
-                return;
-            }
-        }
-    }
+    if (!checkDownloadSpace(productId, savePath, all))
+        return;
     const QString pct = tasks::formatPercent(all, rec);
     QString tips = tip(tasks::tips::Downloading) + pct + QLatin1Char('%');
     if (all > 0 && rec >= all)
         tips = tip(tasks::tips::AboutToFinish);
     notice(productId, tasks::Downloading, tips, pct, runRate, false, tasks::formatSizeRate(all, rec));
+}
+
+bool ManageThread::checkDownloadSpace(const QString &productId, const QString &savePath, qint64 total)
+{
+    if (spaceChecked || total <= 0)
+        return true;
+    const qint64 free = platform::freeSpaceFor(savePath);
+    if (free < 0)
+        return true;
+    if (free >= 6 * total) {
+        spaceChecked = true;
+    } else if (free < 2 * total) {
+        emit spaceWarn(productId);
+        return false;
+    }
+    return true;
+}
+
+void ManageThread::answerAccepted(QString id, QString productId, QString validator, qlonglong totalSize,
+                                  QString savePath)
+{
+    // Stored before the first byte is written, so a download that fails at once still resumes its file.
+    m_store->setTransferValidator(id, validator, qMax<qlonglong>(0, totalSize), savePath);
+    // The size is known before the first byte: warn about the room now, not after a first progress step.
+    checkDownloadSpace(productId, savePath, totalSize);
+}
+
+void ManageThread::packageHashed(QString savePath, QString md5)
+{
+    m_packageMd5.insert(savePath, md5);
 }
 
 void ManageThread::replyFinished(QNetworkReply *reply)

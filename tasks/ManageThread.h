@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class ChildProcesses;
 class QApi;
 class TaskManager;
 class TaskScheduler;
@@ -76,6 +77,9 @@ public slots:
                               QString versionNo, QString versionName, QString savePath);
     void addGameToMy(QString productId, QString productName, QString url, QString startcmd,
                      QString installcmd, QString logo, QString platform, QString package);
+    // The MD5 the page gives for the package at url of productId ("" when it gives none); the next
+    // createTask or updateGame for that package keeps it with the task and checks the download against it.
+    void expectPackageMd5(QString productId, QString url, QString md5);
     void pauseTask(QString productId);
     void deleteDownLoadTask(QString productId);
     void setProductTop(QString productId);
@@ -91,6 +95,9 @@ public slots:
     void notifyManageDownloadProgressSlot(QString id, QString productId, qlonglong rec, qlonglong all,
                                           QString savePath, QString runRate, bool writeDB);
     void replyFinished(QNetworkReply *reply);
+    void answerAccepted(QString id, QString productId, QString validator, qlonglong totalSize,
+                        QString savePath);
+    void packageHashed(QString savePath, QString md5);
 
     // Extraction.
     void unzipProgressStatus(QString productId, uint64_t now, uint64_t all);
@@ -159,13 +166,25 @@ private:
     void launchWorker(DownloadThread *worker);
     DownloadThread *takeWorker(const QString &productId, QObject *reporter);
     void sendCurrentDownloadState(const QString &productId);
+    // Free space for a package of total bytes at savePath: false (and the warning sent) when short.
+    bool checkDownloadSpace(const QString &productId, const QString &savePath, qint64 total);
+    // Keeps the MD5 the page gave for url with the product's task.
+    void applyExpectedMd5(const QString &productId, const QString &url);
     void applyDownloadLimit();
 
+    void logPackageMd5(const QString &zipPath);
     bool isInstalling(const QString &productId) const;
     void beginInstall(const QString &productId);
     void endInstall(const QString &productId);
-    void trackArchiver(QProcess *process);
-    void untrackArchiver(QProcess *process);
+    // Ends the game's configured processes off the window's thread, then runs next unless the product's
+    // install was ended meanwhile.
+    void endGameProcessesThen(const QString &productId, std::function<void()> next);
+    // Ends the archiver, patch tool or installer running for productId; nothing of it is reported.
+    bool endProductProcess(const QString &productId);
+    void startArchiver(const QString &productId, const QString &zipPath, const QString &installDir);
+    void startPatchTool(const QString &productId, const QString &installDir, const QString &basePackage,
+                        const QString &patchPath, const tasks::TaskRecord &task);
+    void dropDamagedPackage(const QString &productId, const QString &savePath);
 
     // Starts a Windows program through Wine; reports the start or why it failed to the page.
     void startWindowsGame(const QString &productId, const QString &program, const QStringList &arguments,
@@ -191,11 +210,13 @@ private:
     mutable QMutex taskMutex;
 
     // GUI-thread state.
-    QList<QProcess *> archiverProcesses; // extractions and patches in progress
-    QSet<QString> m_installing;          // products whose extraction, patch or installer runs
+    ChildProcesses *m_children; // extractions, patches and installers in progress
+    QSet<QString> m_installing; // products whose extraction, patch or installer runs
     bool spaceChecked = false;
     bool clearing = false;
     QString m_authToken;
+    QMap<QString, QPair<QString, QString>> m_expectedMd5; // productId -> (url, md5) from the page
+    QMap<QString, QString> m_packageMd5;                  // package path -> MD5 hashed while downloading
     LoginReader m_loginReader;
     Timing m_timing;
 

@@ -3,13 +3,16 @@
 
 #include "core/QApi.h"
 #include "platform/ApplicationDir.h"
+#include "platform/ChildProcess.h"
 #include "platform/DiskSpace.h"
 #include "platform/InstallerShell.h"
 #include "platform/ToolNames.h"
 #include "store/TaskManager.h"
+#include "tasks/ChildProcesses.h"
 #include "tasks/DiffTask.h"
 #include "tasks/FileHelpers.h"
 #include "tasks/InstallTask.h"
+#include "tasks/OffThread.h"
 #include "tasks/TaskFormat.h"
 #include "tasks/TaskPaths.h"
 #include "tasks/TaskTips.h"
@@ -38,24 +41,65 @@ void ManageThread::endInstall(const QString &productId)
     m_installing.remove(productId);
 }
 
-void ManageThread::trackArchiver(QProcess *process)
+void ManageThread::endGameProcessesThen(const QString &productId, std::function<void()> next)
 {
-    archiverProcesses.append(process);
+    const bool namedProcesses = !m_api->gameProcess().isEmpty();
+    if (!namedProcesses && !tasks::hasWinePrefix(productId)) {
+        next();
+        return;
+    }
+    // Ending the game waits for its processes (and its Wine server) to be gone: on a pool thread, never on
+    // the window's.
+    QApi *api = m_api;
+    tasks::runOffThread<bool>(
+        this,
+        [api, productId, namedProcesses] {
+            if (namedProcesses)
+                api->killGameProcesses();
+            tasks::endWinePrefix(productId);
+            return true;
+        },
+        [this, productId, next](bool) {
+            // Cleared or repaired meanwhile: that command has taken over.
+            if (isInstalling(productId))
+                next();
+        });
 }
 
-void ManageThread::untrackArchiver(QProcess *process)
+bool ManageThread::endProductProcess(const QString &productId)
 {
-    if (archiverProcesses.removeAll(process) > 0)
-        process->deleteLater();
+    const QString dir = productDir(productId);
+    TaskManager *store = m_store;
+    const bool ended = m_children->end(productId, [store, productId, dir] {
+        // A cleared game: whatever the program wrote before it went goes too.
+        if (!store->hasTask(productId) && !dir.isEmpty() && QFileInfo::exists(dir))
+            tasks::removeDirRecursively(dir);
+    });
+    endInstall(productId);
+    return ended;
 }
 
 // ---- extraction ---------------------------------------------------------------------------------------
 
+void ManageThread::logPackageMd5(const QString &zipPath)
+{
+    // A downloaded package was hashed as it arrived; a kept one is hashed on a pool thread.
+    const QString known = m_packageMd5.take(zipPath);
+    if (!known.isEmpty()) {
+        qDebug() << "unzip file md5 is" << known;
+        return;
+    }
+    tasks::runOffThread<QString>(
+        this, [zipPath] { return tasks::fileMd5Hex(zipPath).toLower(); },
+        [](const QString &md5) {
+            if (!md5.isEmpty())
+                qDebug() << "unzip file md5 is" << md5;
+        });
+}
+
 void ManageThread::unzipPackage(const QString &productId, const QString &zipPath)
 {
-    const QString md5 = tasks::fileMd5Hex(zipPath);
-    if (!md5.isEmpty())
-        qDebug() << "unzip file md5 is" << md5.toLower();
+    logPackageMd5(zipPath);
     const QFileInfo package(zipPath);
     if (package.exists()) {
         const qint64 free = platform::freeSpaceFor(zipPath);
@@ -71,36 +115,43 @@ void ManageThread::unzipPackage(const QString &productId, const QString &zipPath
         QDir().mkpath(installDir);
     notice(productId, tasks::Installing, tip(tasks::tips::StartExtracting), QStringLiteral("100"),
            QStringLiteral("-"), true, tip(tasks::tips::ExtractingPleaseWait));
-    m_api->killGameProcesses();
-    tasks::endWinePrefix(productId);
-
     beginInstall(productId);
-    auto *process = new QProcess;
+    endGameProcessesThen(
+        productId, [this, productId, zipPath, installDir] { startArchiver(productId, zipPath, installDir); });
+}
+
+void ManageThread::startArchiver(const QString &productId, const QString &zipPath, const QString &installDir)
+{
+    auto *process = new platform::ChildProcess;
     auto *task = new ZipTask(process);
     task->setUp(productId, zipPath, installDir, process);
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), task,
             &ZipTask::slot_zipend);
+    connect(process, &QProcess::errorOccurred, task, [task](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            qDebug() << "archiver did not start";
+            task->slot_zipend(-1, QProcess::CrashExit);
+        }
+    });
     connect(process, &QProcess::readyReadStandardOutput, task, &ZipTask::cmdOutSlots);
+    connect(process, &QProcess::readyReadStandardError, task, &ZipTask::cmdErrorSlots);
     connect(task, &ZipTask::unzipProcessHasEnd, this, &ManageThread::slot_unzipProcessHasEnd);
     connect(task, &ZipTask::zipThreadSigProgress, this, &ManageThread::unzipProgressStatus);
-    trackArchiver(process);
+    m_children->track(productId, process);
 
     process->setWorkingDirectory(platform::applicationDir());
+    // Nothing to read: an archive that asks for a password ends at once as a failure instead of waiting.
+    process->setStandardInputFile(QProcess::nullDevice());
     process->start(platform::toolProgram(QStringLiteral("7z.exe")),
-                   {QStringLiteral("x"), zipPath, QStringLiteral("-o") + installDir, QStringLiteral("-aoa")},
-                   QIODevice::ReadWrite);
-    if (!process->waitForStarted(-1)) {
-        qDebug() << "archiver did not start:" << process->errorString();
-        task->slot_zipend(-1, QProcess::CrashExit);
-    }
+                   {QStringLiteral("x"), zipPath, QStringLiteral("-o") + installDir, QStringLiteral("-aoa"),
+                    QStringLiteral("-bsp1")},
+                   QIODevice::ReadOnly);
 }
 
 void ManageThread::unzipProgressStatus(QString productId, uint64_t now, uint64_t all)
 {
-    if (now == all) {
-        installFinish(productId, 0);
-        return;
-    }
+    // Installed is stored only when the archiver has ended: a launcher killed before that finds the
+    // package still downloaded and extracts it again.
     const QString pct =
         tasks::formatPercent(qint64(qMin<uint64_t>(all, INT64_MAX)), qint64(qMin<uint64_t>(now, INT64_MAX)));
     const QString tips = now > all ? tip(tasks::tips::Verifying) : tasks::keepText();
@@ -109,10 +160,15 @@ void ManageThread::unzipProgressStatus(QString productId, uint64_t now, uint64_t
 
 void ManageThread::slot_unzipProcessHasEnd(QString productId, QString savePath, bool success)
 {
-    if (auto *task = qobject_cast<ZipTask *>(sender()))
-        untrackArchiver(qobject_cast<QProcess *>(task->parent()));
+    auto *task = qobject_cast<ZipTask *>(sender());
+    if (task)
+        m_children->release(qobject_cast<QProcess *>(task->parent()));
     endInstall(productId);
     qDebug() << "qprcess has exit.. unzip status" << success;
+    if (!success && task && task->packageDamaged()) {
+        dropDamagedPackage(productId, savePath);
+        return;
+    }
     if (!success) {
         notice(productId, tasks::ExtractFailed, tip(tasks::tips::ExtractFailed), tasks::keepText(),
                tasks::keepText(), false, tip(tasks::tips::CloseGameAndRetry));
@@ -138,6 +194,21 @@ void ManageThread::slot_unzipProcessHasEnd(QString productId, QString savePath, 
         QFile::remove(savePath);
     }
     checkLocalProductIds(QLatin1Char('(') + productId + QLatin1Char(')'));
+}
+
+void ManageThread::dropDamagedPackage(const QString &productId, const QString &savePath)
+{
+    // Extracting the same file again can never succeed: it goes, with what it left in the install
+    // directory, and the task is back to not downloaded, so the next click downloads the package again.
+    qDebug() << "package is damaged, deleting it:" << savePath;
+    QFile::remove(savePath);
+    m_packageMd5.remove(savePath);
+    clearInstallDir(productId, installDirFor(productId));
+    m_store->setUpdateFields(productId, tasks::DownloadFailed, QString(), QString(), QString(), QString(),
+                             QString());
+    const QString text = tip(tasks::tips::PackageDamaged);
+    notice(productId, tasks::DownloadFailed, text, QStringLiteral("0"), QString(), false, text);
+    emit updateDownloadTaskError(productId, text);
 }
 
 void ManageThread::slot_unzipFail(QString productId, QString error)
@@ -199,8 +270,7 @@ void ManageThread::updateGame(QString productId, QString url, QString versionNo,
                  << " == nowBaseVersionNo :" << base;
         if (versionNo != base) {
             clearInstallDir(productId, installDir);
-            QString packageDir = installDir;
-            packageDir.remove(QStringLiteral("/install"));
+            const QString packageDir = QApi::versionDataDir(installDir);
             const QFileInfoList packages =
                 QDir(packageDir)
                     .entryInfoList({QStringLiteral("*.zip"), QStringLiteral("*.package")}, QDir::Files);
@@ -212,6 +282,7 @@ void ManageThread::updateGame(QString productId, QString url, QString versionNo,
         QMutexLocker lock(&taskMutex);
         m_store->setUpdateFields(productId, tasks::Waiting, url, versionNo, versionName, fileName,
                                  QString::number(numeric ? current : 0));
+        applyExpectedMd5(productId, url);
     }
     notice(productId, tasks::Downloading, tip(tasks::tips::PreparingUpdate), QStringLiteral("0"), QString(),
            false, QString());
@@ -233,18 +304,25 @@ void ManageThread::applyDiffPatch(const QString &productId, const QString &patch
     const QString basePackage = m_store->zipPath(productId, from);
     notice(productId, tasks::Installing, tip(tasks::tips::StartExtracting), QStringLiteral("100"),
            QStringLiteral("-"), true, tip(tasks::tips::ExtractingPleaseWait));
-    m_api->killGameProcesses();
-    tasks::endWinePrefix(productId);
-    clearInstallDir(productId, installDir);
+    beginInstall(productId);
+    endGameProcessesThen(productId, [this, productId, installDir, basePackage, patchPath, task] {
+        clearInstallDir(productId, installDir);
+        startPatchTool(productId, installDir, basePackage, patchPath, task);
+    });
+}
 
+void ManageThread::startPatchTool(const QString &productId, const QString &installDir,
+                                  const QString &basePackage, const QString &patchPath,
+                                  const TaskRecord &task)
+{
+    const QString from = task.value(QStringLiteral("fromVersion"));
     const QString to = task.contains(QStringLiteral("updateToVersion"))
                            ? task.value(QStringLiteral("updateToVersion"))
                            : QStringLiteral("new");
     const QString newPackage = productDir(productId) + QStringLiteral("/diffpath_") + from +
                                QLatin1Char('_') + to + QStringLiteral(".zip");
 
-    beginInstall(productId);
-    auto *process = new QProcess;
+    auto *process = new platform::ChildProcess;
     auto *diff = new DiffTask(process);
     diff->setUp(productId, newPackage, installDir, process);
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), diff,
@@ -252,21 +330,24 @@ void ManageThread::applyDiffPatch(const QString &productId, const QString &patch
     connect(process, &QProcess::readyReadStandardOutput, diff, &DiffTask::cmdOutSlots);
     connect(diff, &DiffTask::unzipProcessHasEnd, this, &ManageThread::slot_dffPathHasEnd);
     connect(diff, &DiffTask::zipThreadSigProgress, this, &ManageThread::unzipProgressStatus);
-    trackArchiver(process);
+    connect(process, &QProcess::errorOccurred, diff, [diff](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            qDebug() << "patch tool did not start";
+            diff->slot_zipend(-1, QProcess::CrashExit);
+        }
+    });
+    m_children->track(productId, process);
 
     process->setWorkingDirectory(platform::applicationDir());
+    process->setStandardInputFile(QProcess::nullDevice());
     process->start(platform::toolProgram(QStringLiteral("hpatchz.exe")),
-                   {QStringLiteral("-f"), basePackage, patchPath, newPackage}, QIODevice::ReadWrite);
-    if (!process->waitForStarted(-1)) {
-        qDebug() << "patch tool did not start:" << process->errorString();
-        diff->slot_zipend(-1, QProcess::CrashExit);
-    }
+                   {QStringLiteral("-f"), basePackage, patchPath, newPackage}, QIODevice::ReadOnly);
 }
 
 void ManageThread::slot_dffPathHasEnd(QString productId, QString savePath, bool success)
 {
     if (auto *diff = qobject_cast<DiffTask *>(sender()))
-        untrackArchiver(qobject_cast<QProcess *>(diff->parent()));
+        m_children->release(qobject_cast<QProcess *>(diff->parent()));
     endInstall(productId);
     qDebug() << "diff file end status:" << success << " rec path" << savePath;
     if (success) {
@@ -314,7 +395,7 @@ void ManageThread::doInstallPCexe(QString productId, QString savePath, QString i
     if (installcmd.isEmpty())
         installcmd = platform::defaultInstallerLine(savePath);
 
-    auto *process = new QProcess;
+    auto *process = new platform::ChildProcess;
     auto *task = new InstallTask(process);
     task->setUp(productId, savePath, process);
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), task,
@@ -323,22 +404,29 @@ void ManageThread::doInstallPCexe(QString productId, QString savePath, QString i
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             [this, productId, process] {
                 endInstall(productId);
-                process->deleteLater();
+                m_children->release(process);
+            });
+    // The installer line goes in once the interpreter runs; the window never waits for it to start.
+    const QByteArray line = installcmd.toUtf8() + '\n';
+    connect(process, &QProcess::started, process, [process, line] {
+        process->write(platform::installerShellPreamble());
+        process->write(line);
+        process->closeWriteChannel();
+    });
+    connect(process, &QProcess::errorOccurred, this,
+            [this, productId, process](QProcess::ProcessError error) {
+                if (error != QProcess::FailedToStart)
+                    return;
+                qDebug() << "installer shell did not start:" << process->errorString();
+                endInstall(productId);
+                m_children->release(process);
+                notice(productId, tasks::Downloaded, tip(tasks::tips::CannotInstall), QStringLiteral("100"),
+                       QString(), false, QString());
             });
     beginInstall(productId);
+    m_children->track(productId, process);
     process->start(platform::installerShellProgram(), platform::installerShellArguments(),
                    QIODevice::ReadWrite);
-    if (!process->waitForStarted(30000)) {
-        qDebug() << "installer shell did not start:" << process->errorString();
-        endInstall(productId);
-        process->deleteLater();
-        notice(productId, tasks::Downloaded, tip(tasks::tips::CannotInstall), QStringLiteral("100"),
-               QString(), false, QString());
-        return;
-    }
-    process->write(platform::installerShellPreamble());
-    process->write(installcmd.toUtf8() + '\n');
-    process->closeWriteChannel();
 }
 
 void ManageThread::doInstallApk(QString productId, QString savePath, QString installcmd, QString startcmd)

@@ -153,11 +153,11 @@ void ManageThread::checkLocalGameResource(QString productId, QString productName
                                           QString platform, QString package, QString versionNo,
                                           QString versionName)
 {
+    // A repair replaces whatever extraction or patch is under way.
+    endProductProcess(productId);
     const QString installDir = m_api->installPath(productId);
     const QString base = m_api->readVersionData(installDir).value(QStringLiteral("baseVersionNo"));
     if (base == versionNo && m_store->hasZip(productId, versionNo)) {
-        if (isInstalling(productId))
-            return;
         const QString kept = m_store->zipPath(productId, versionNo);
         clearInstallDir(productId, installDir);
         unzipPackage(productId, kept);
@@ -192,6 +192,8 @@ void ManageThread::recheckInstall(QString productId, QString productName, QStrin
 
 void ManageThread::clearGameData(QString productId, bool restart)
 {
+    // First the program working on the game's files, so nothing of the game comes back after the clear.
+    endProductProcess(productId);
     clearing = true;
     {
         QMutexLocker lock(&taskMutex);

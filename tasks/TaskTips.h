@@ -69,4 +69,10 @@ constexpr char NetworkTimeout[] = QT_TRANSLATE_NOOP("ManageThread", "lianjiechao
 constexpr char RemoteClosed[] = QT_TRANSLATE_NOOP("ManageThread", "fuwuqiguanbilianjie");
 constexpr char NetworkError[] = QT_TRANSLATE_NOOP("ManageThread", "wangluocuowu__"); // %1 Qt's error code
 
+// Why a download or an install ended; shown beside the task and sent as its error text.
+constexpr char RangeRefused[] = "xuchuanbeijujue";      // 3: the server refused every resume (416)
+constexpr char ChecksumMismatch[] = "jiaoyanshibai";    // 3: the package's MD5 differs; it was deleted
+constexpr char DiskFull[] = "cipanyiman__%1";           // 3: no room for the package; %1 is the size needed
+constexpr char PackageDamaged[] = "anzhuangbaosunhuai"; // 3: the archiver found the package damaged
+
 } // namespace tasks::tips

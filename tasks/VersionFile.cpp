@@ -1,6 +1,7 @@
 #include "tasks/VersionFile.h"
 
 #include "baselibs/json/QtJson.h"
+#include "core/QApi.h"
 
 namespace tasks {
 QString versionFileText(const QString &versionNo, const QString &versionName, const QString &baseVersionNo)
@@ -12,11 +13,7 @@ QString versionFileText(const QString &versionNo, const QString &versionName, co
 
 QString versionFilePath(const QString &installDir)
 {
-    QString dir = installDir;
-    dir.remove(QStringLiteral("/install"));
-    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
-        dir.chop(1);
-    return dir + QStringLiteral("/version.data");
+    return QApi::versionFilePath(installDir);
 }
 
 } // namespace tasks

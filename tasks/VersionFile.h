@@ -10,8 +10,8 @@ namespace tasks {
 // version name reads back as it was written.
 QString versionFileText(const QString &versionNo, const QString &versionName, const QString &baseVersionNo);
 
-// Where the file of the install at installDir lives: the path with every "/install" removed, then
-// "/version.data" (the place readVersionData() reads).
+// Where the file of the install at installDir lives: QApi::versionFilePath(), the place
+// readVersionData() reads.
 QString versionFilePath(const QString &installDir);
 
 } // namespace tasks

@@ -89,6 +89,12 @@ void endWinePrefix(const QString &productId)
         qDebug() << "wine prefix did not end in time:" << prefix;
 }
 
+bool hasWinePrefix(const QString &productId)
+{
+    const QString prefix = winePrefixDir(productId);
+    return !prefix.isEmpty() && QFileInfo(prefix).isDir();
+}
+
 bool removeWinePrefix(const QString &productId)
 {
     const QString prefix = winePrefixDir(productId);

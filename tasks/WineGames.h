@@ -45,7 +45,10 @@ QString wineRefusal(const platform::WineRunner &wine, PeMachine machine);
 QString wineInstallerLine(const QString &productId, const QString &installer, const QString &arguments,
                           QString *refusal);
 
-// Ends every process of the game's prefix and its Wine server (before its files are replaced).
+// True when the game has a Wine prefix (it ran or installed through Wine).
+bool hasWinePrefix(const QString &productId);
+// Ends every process of the game's prefix and its Wine server (before its files are replaced). Waits for
+// them: call it off the window's thread.
 void endWinePrefix(const QString &productId);
 // Ends the prefix's processes and removes the prefix.
 bool removeWinePrefix(const QString &productId);

@@ -6,11 +6,10 @@
 
 #include <cstdint>
 
-class QTimer;
-
 // Watches one archiver run that extracts a package into an install directory: reads the archiver's
-// output for its success line and the archive size, samples the install directory's size every 400 ms as
-// progress, and reports the end once. Created per run.
+// output for its success line, the archive size and its own progress percentage (started with
+// "-bsp1"), reads its errors for signs of a damaged package, and reports the end once. Created per run;
+// nothing here reads the install directory.
 class ZipTask : public QObject
 {
     Q_OBJECT
@@ -19,17 +18,23 @@ class ZipTask : public QObject
 public:
     explicit ZipTask(QObject *parent = nullptr);
 
-    // Keeps the values and starts the progress timer.
     void setUp(const QString &productId, const QString &zipPath, const QString &installDir,
                QProcess *process);
 
     bool succeeded() const { return m_succeeded; }
     quint64 totalBytes() const { return m_totalBytes; }
+    // The archiver said the package itself is broken (a checksum, header or length error), as opposed
+    // to a failure of the disk or a locked file.
+    bool packageDamaged() const { return m_damaged; }
 
     // The archiver's text for a successful run, and the size it prints before extracting.
     static bool outputSaysSuccess(const QString &text);
     // The archive size from a line like "1 file, 300389 bytes (294 KiB)"; 0 when there is none.
     static quint64 outputArchiveSize(const QString &text);
+    // The last progress percentage in text ("  45% 12 - data/file"), -1 when it holds none.
+    static int outputPercent(const QString &text);
+    // True when text reports a damaged archive.
+    static bool outputSaysDamaged(const QString &text);
 
 public slots:
     void zipFinish(QString productId, int code);
@@ -49,8 +54,10 @@ private:
     QProcess *m_process = nullptr;
     QString m_kind = QStringLiteral("zip");
     bool m_succeeded = false;
+    bool m_damaged = false;
     quint64 m_totalBytes = 0;
-    QTimer *m_rateTimer = nullptr;
+    int m_percent = -1;
     QString m_pendingLine; // output after the last line break, joined with the next read
+    QString m_pendingError;
     bool m_ended = false;
 };

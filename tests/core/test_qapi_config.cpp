@@ -282,12 +282,14 @@ private slots:
         if (!setting.isNull())
             QVERIFY(writeFile(coretest::settingsPath(dir.path()), settingsWithInstallPath(setting).toUtf8()));
         const QApi api(dir.path());
-        expected.replace(QStringLiteral("APP"), dir.path());
+        // The product first: the temporary folder's random name may itself contain "ID".
         // The same directory for every product when the user chose one.
         for (const QString &productId : {QStringLiteral("123"), QStringLiteral("456")}) {
             if (logged)
                 QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("cannot be decoded")));
-            QCOMPARE(api.installPath(productId), QString(expected).replace(QStringLiteral("ID"), productId));
+            QCOMPARE(api.installPath(productId), QString(expected)
+                                                     .replace(QStringLiteral("ID"), productId)
+                                                     .replace(QStringLiteral("APP"), dir.path()));
         }
     }
 

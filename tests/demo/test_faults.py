@@ -149,11 +149,57 @@ class FaultTest(unittest.TestCase):
         service.get(SMALL, {"Range": "bytes=41943040-104857600"})
         service.get(SMALL, {"Range": "bytes=10-19"})
         service.request("HEAD", SMALL)
+        # A request is logged once its answer is out: the client may ask before the last one is.
+        deadline = time.monotonic() + 10
         log = service.json("/_control/requests")[1]["requests"]
+        while len(log) < 3 and time.monotonic() < deadline:
+            time.sleep(0.02)
+            log = service.json("/_control/requests")[1]["requests"]
         self.assertEqual([(r["method"], r["range"], r["status"], r["sent"]) for r in log],
                          [("GET", "bytes=41943040-104857600", 416, 0), ("GET", "bytes=10-19", 206, 10),
                           ("HEAD", None, 200, 0)])
         self.assertTrue(all(r["path"] == SMALL for r in log))
+
+
+class ReplaceTest(unittest.TestCase):
+    """A package replaced under the same address: what a launcher keeping a partial file must notice."""
+
+    def setUp(self):
+        service.reset()
+
+    def tearDown(self):
+        service.reset()
+
+    def test_other_content_has_the_same_size_a_new_etag_and_catalogue_md5(self):
+        before_status, before, body = service.get(BIG)
+        service.control(replace={"file": "games/dragon-realm-2.3.0.zip", "content": "other"})
+        status, after, new_body = service.get(BIG)
+        self.assertEqual((before_status, status), (200, 200))
+        self.assertEqual(len(new_body), len(body))
+        self.assertNotEqual(new_body, body)
+        self.assertNotEqual(after["etag"], before["etag"])
+        self.assertEqual(service.game("1002")["md5"], after["etag"].strip('"'))
+        # A resume with the old validator gets the whole new file.
+        status, headers, partial = service.get(BIG, {"Range": "bytes=100-", "If-Range": before["etag"]})
+        self.assertEqual(status, 200)
+        self.assertEqual(partial, new_body)
+        service.reset()
+        self.assertEqual(service.get(BIG)[2], body)
+
+    def test_damaged_content_keeps_the_size(self):
+        body = service.get(SMALL)[2]
+        service.control(replace={"file": "games/star-expedition-1.0.0.zip", "content": "damaged"})
+        damaged = service.get(SMALL)[2]
+        self.assertEqual(len(damaged), len(body))
+        self.assertNotEqual(damaged, body)
+
+    def test_bad_replacements_are_refused(self):
+        for replace in ({"file": "games/none.zip"}, {"file": "games/star-expedition-1.0.0.zip", "content": "other"},
+                        {"file": "games/star-expedition-1.0.0.zip", "content": "newer"}, "x"):
+            with self.subTest(replace=replace):
+                status, answer = service.json("/_control", {"replace": replace})
+                self.assertEqual(status, 400)
+                self.assertFalse(answer["status"])
 
 
 if __name__ == "__main__":

@@ -100,7 +100,7 @@ class StorefrontInChromiumTest(unittest.TestCase):
         # the installed version's package is kept, so the update takes the patch
         update = [a["data"] for a in result["actions"] if a["action"] == "updateGame"]
         self.assertEqual(update, [{"productId": "1001", "versionNo": "2", "versionName": "1.1.0",
-                                   "url": game["patches"][0]["url"]}])
+                                   "url": game["patches"][0]["url"], "md5": game["patches"][0]["md5"]}])
 
     def test_readiness_and_actions_clicked_before_the_bridge(self):
         calls = [["__click", ["#card-1002 .main"]], ["pageInit", []]]
@@ -116,7 +116,7 @@ class StorefrontInChromiumTest(unittest.TestCase):
                 download = result["actions"][0]["data"]
                 self.assertEqual(sorted(download), sorted(["productId", "productName", "url", "startcmd", "installcmd",
                                                            "logo", "platform", "package", "versionNo",
-                                                           "versionName"]))
+                                                           "versionName", "md5"]))
                 self.assertEqual(download["productId"], "1002")
 
     def test_auto_download_asks_for_the_game_once_the_bridge_is_ready(self):

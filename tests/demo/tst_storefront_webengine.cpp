@@ -142,7 +142,9 @@ private slots:
         QVERIFY(download.value(QStringLiteral("url"))
                     .toString()
                     .startsWith(base + QStringLiteral("/download/games/")));
-        QCOMPARE(download.keys().size(), 10);
+        // The ten game fields and the package's MD5.
+        QCOMPARE(download.keys().size(), 11);
+        QCOMPARE(download.value(QStringLiteral("md5")).toString().size(), 32);
     }
 
     void pageCallsAreShownAndLogged()

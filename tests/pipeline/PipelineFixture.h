@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 struct Notice
@@ -38,6 +39,11 @@ public:
         bool useHidiffz = true;
         QJsonObject extraConfig;
         ManageThread::Timing timing = fastTiming();
+        // The application directory below the temporary folder ("/opt/installed-apps/box"); "" for the
+        // folder itself.
+        QString appSubdir;
+        // Runs on the application directory before the store opens its database.
+        std::function<void(const QString &appDir)> beforeStore;
     };
 
     static ManageThread::Timing fastTiming()
@@ -54,7 +60,8 @@ public:
     explicit PipelineFixture(const Options &options)
     {
         QVERIFY(dir.isValid());
-        appDir = dir.path();
+        appDir = dir.path() + options.appSubdir;
+        QVERIFY(QDir().mkpath(appDir));
         platform::setApplicationDir(appDir);
         // The patch tool is installed beside the launcher.
         QFile::copy(QStringLiteral(LAUNCHER_HPATCHZ), appDir + QStringLiteral("/hpatchz"));
@@ -73,6 +80,8 @@ public:
         writeFile(QStringLiteral("channel_id.txt"), "test-channel");
 
         api = std::make_unique<QApi>(appDir);
+        if (options.beforeStore)
+            options.beforeStore(appDir);
         store = std::make_unique<TaskManager>();
         thread = std::make_unique<ManageThread>(api.get(), store.get());
         thread->setTiming(options.timing);

@@ -1,10 +1,12 @@
-// A launcher process reduced to its task manager: runs one download request on the given application
-// directory and reports on standard output. The resume test kills it with SIGKILL in the middle of a
-// transfer and starts it again.
+// A launcher process reduced to its task manager: runs one request on the given application directory
+// and reports on standard output. The kill tests end it with SIGKILL at some step and start it again.
 //
-//   pipeline_download_helper <appDir> <productId> <url>
+//   pipeline_download_helper <appDir> <productId> <url> [<versionNo> <versionName> [update]]
 //
-// Prints "PROGRESS <bytes on disk>" while downloading and "INSTALLED" once the game is installed.
+// Without "update" the request is a "downGame" click (createTask), with it an update to that version.
+// The installer line of a new task is $HELPER_INSTALLCMD ("" for the default line).
+// Prints "PROGRESS <bytes on disk>" while downloading, "EXTRACTING" when an extraction or a patch starts,
+// "INSTALLING" when an installer starts, then "INSTALLED" (exit 0) or "FAILED" (exit 1).
 #include "core/QApi.h"
 #include "platform/ApplicationDir.h"
 #include "store/TaskManager.h"
@@ -18,13 +20,17 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4) {
-        QTextStream(stderr) << "usage: pipeline_download_helper <appDir> <productId> <url>\n";
+    if (args.size() != 4 && args.size() != 6 && args.size() != 7) {
+        QTextStream(stderr) << "usage: pipeline_download_helper <appDir> <productId> <url> "
+                               "[<versionNo> <versionName> [update]]\n";
         return 2;
     }
     const QString appDir = args.at(1);
     const QString productId = args.at(2);
     const QString url = args.at(3);
+    const QString versionNo = args.size() > 4 ? args.at(4) : QStringLiteral("1");
+    const QString versionName = args.size() > 5 ? args.at(5) : QStringLiteral("1.0.0");
+    const bool update = args.size() > 6 && args.at(6) == QLatin1String("update");
     platform::setApplicationDir(appDir);
     QApi api(appDir);
     TaskManager store;
@@ -39,21 +45,29 @@ int main(int argc, char *argv[])
                                  store.getTask(productId).value(QStringLiteral("savePath"));
                              out << "PROGRESS " << (savePath.isEmpty() ? 0 : QFileInfo(savePath).size())
                                  << '\n';
+                         } else if (status == 7 && tips == QLatin1String("kaishijiaye__")) {
+                             out << "EXTRACTING\n";
+                         } else if (status == 2 && tips == QLatin1String("zhengzaianzhuang")) {
+                             out << "INSTALLING\n";
                          } else if (status == 5 && tips == QLatin1String("qidongyouxi")) {
                              out << "INSTALLED\n";
                              out.flush();
                              QCoreApplication::exit(0);
-                         } else if (status == 3) {
-                             out << "FAILED\n";
+                         } else if (status == 3 || status == 9) {
+                             out << "FAILED " << tips << '\n';
                              out.flush();
                              QCoreApplication::exit(1);
                          }
                          out.flush();
                      });
     thread.start();
-    thread.createTask(productId, QStringLiteral("Game"), url, QStringLiteral("APP_PATH/bin/game.exe"),
-                      QString(), QString(), QStringLiteral("0"), QString(), QStringLiteral("1"),
-                      QStringLiteral("1.0.0"));
+    if (update) {
+        thread.updateGame(productId, url, versionNo, versionName);
+    } else {
+        thread.createTask(productId, QStringLiteral("Game"), url, QStringLiteral("APP_PATH/bin/game.exe"),
+                          qEnvironmentVariable("HELPER_INSTALLCMD"), QString(), QStringLiteral("0"),
+                          QString(), versionNo, versionName);
+    }
     const int code = app.exec();
     thread.wantManageThreadQuit();
     thread.wait(20000);

@@ -51,12 +51,19 @@ private slots:
     {
         QTest::addColumn<QString>("installDir");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("default install directory") << "/a/games/7/install"
-                                                   << "/a/games/7/version.data";
-        QTest::newRow("with the trailing slash") << "/a/games/7/install/"
-                                                 << "/a/games/7/version.data";
+        QTest::newRow("default install directory") << "/a/Data/download/games/7/install"
+                                                   << "/a/Data/download/games/7/version.data";
+        QTest::newRow("with the trailing slash") << "/a/Data/download/games/7/install/"
+                                                 << "/a/Data/download/games/7/version.data";
+        QTest::newRow("launcher under a folder named install")
+            << "/opt/installed-apps/box/Data/download/games/7/install"
+            << "/opt/installed-apps/box/Data/download/games/7/version.data";
         QTest::newRow("user-selected directory") << "/mnt/My Games"
                                                  << "/mnt/My Games/version.data";
+        QTest::newRow("user-selected directory under an install folder") << "/srv/install/games"
+                                                                         << "/srv/install/games/version.data";
+        QTest::newRow("user-selected directory named install") << "/mnt/install"
+                                                               << "/mnt/install/version.data";
     }
 
     void fileLivesWhereItIsRead()

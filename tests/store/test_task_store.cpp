@@ -325,7 +325,8 @@ void TestTaskStore::updatesTouchOnlyTheirColumns_data()
         << StoreOp([](TaskManager &s, const QString &, const QString &p) {
                return s.setUpdateFields(p, 0, QString(), QString(), QString(), QString(), QString());
            })
-        << true << StringMap{{"nowStatus", "0"}, {"savePath", ""}, {"downSize", "0"}, {"totalSize", "0"}};
+        << true << StringMap{{"nowStatus", "0"}, {"savePath", ""},  {"downSize", "0"},
+                             {"totalSize", "0"}, {"validator", ""}, {"md5", ""}};
     QTest::newRow("update queued with new values") << StoreOp([](TaskManager &s, const QString &,
                                                                  const QString &p) {
         return s.setUpdateFields(p, 0, QStringLiteral("http://n/p.patch"), QStringLiteral("9"),
@@ -339,7 +340,9 @@ void TestTaskStore::updatesTouchOnlyTheirColumns_data()
                                                                 {"updateToVersion", "9"},
                                                                 {"updateToVersionName", "1.0.9"},
                                                                 {"fileName", "p.patch"},
-                                                                {"fromVersion", "8"}};
+                                                                {"fromVersion", "8"},
+                                                                {"validator", ""},
+                                                                {"md5", ""}};
     QTest::newRow("version name only") << StoreOp([](TaskManager &s, const QString &, const QString &p) {
         return s.setVersion(p, QString(), QStringLiteral("1.0.5"));
     }) << true << StringMap{{"versionName", "1.0.5"}};
@@ -722,8 +725,9 @@ void TestTaskStore::productIdLists()
 
 void TestTaskStore::brokenDatabase_data()
 {
+    // A file that is not a database is moved aside for a new one (test_store_recovery); a directory in
+    // its place cannot be, and the store answers empty results.
     QTest::addColumn<bool>("garbage");
-    QTest::newRow("file that is not a database") << true;
     QTest::newRow("directory in place of the file") << false;
 }
 

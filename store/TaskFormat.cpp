@@ -1,4 +1,4 @@
-#include "tasks/TaskFormat.h"
+#include "store/TaskFormat.h"
 
 namespace tasks {
 namespace {

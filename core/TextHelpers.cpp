@@ -1,9 +1,9 @@
-#include "tasks/TextHelpers.h"
+#include "core/TextHelpers.h"
 
 #include <QUrl>
 #include <QUrlQuery>
 
-namespace tasks {
+namespace core {
 
 bool isAllDigits(const QString &text)
 {
@@ -26,4 +26,4 @@ QMap<QString, QString> urlQueryToMap(const QString &url)
     return items;
 }
 
-} // namespace tasks
+} // namespace core

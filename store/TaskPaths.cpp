@@ -1,4 +1,4 @@
-#include "tasks/TaskPaths.h"
+#include "store/TaskPaths.h"
 
 #include "core/ProductId.h"
 #include "core/QApi.h"

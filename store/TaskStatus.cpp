@@ -1,4 +1,4 @@
-#include "tasks/TaskStatus.h"
+#include "store/TaskStatus.h"
 
 namespace tasks {
 
