@@ -47,6 +47,7 @@ const char *const languageKeys[] = {
     "downloadsetting",
     "unlimit",
     "limitRate",
+    "downloadConnections",
     "reinstall",
     "clearnDownload",
     "selectInstallDir",
