@@ -209,7 +209,8 @@ class Handler(BaseHTTPRequestHandler):
         rel = urllib.parse.unquote(path[len("/download/"):])
         entry = self.service.catalogue.file_for_path(rel)
         plan = self.service.faults.transfer_plan(path, head)
-        record = {"method": self.command, "path": path, "range": self.headers.get("Range")}
+        record = {"method": self.command, "path": path, "range": self.headers.get("Range"),
+                  "ifRange": self.headers.get("If-Range")}
         if entry is None:
             self.send_error(404, "No such package")
             record.update({"status": 404, "sent": 0})

@@ -2,6 +2,8 @@
 
 #include "platform/InstallerShell.h"
 #include "tasks/BandwidthLimiter.h"
+#include "tasks/SegmentPlan.h"
+#include "tasks/SegmentedTransfer.h"
 #include "tasks/TaskFormat.h"
 #include "tasks/TaskPaths.h"
 
@@ -86,6 +88,16 @@ void DownloadThread::setTiming(const Timing &timing)
     m_timing = timing;
 }
 
+void DownloadThread::setConnections(int connections)
+{
+    m_connections = qMax(1, connections);
+}
+
+void DownloadThread::setStoredSegments(const QString &segments)
+{
+    m_storedSegments = segments;
+}
+
 QString DownloadThread::rangeHeader() const
 {
     if (startSize > 0 && m_storedTotalSize > startSize)
@@ -130,7 +142,95 @@ void DownloadThread::start(QNetworkAccessManager *manager, BandwidthLimiter *lim
         fail(QStringLiteral("内部错误"));
         return;
     }
+    if (m_connections > 1) {
+        startSegmented();
+        return;
+    }
+    if (!m_storedSegments.isEmpty()) {
+        // A file written in segments may have holes: one connection continues only its contiguous start.
+        SegmentPlan plan;
+        qint64 contiguous = 0;
+        if (SegmentPlan::fromText(m_storedSegments, &plan)) {
+            plan.clampToFileSize(fileSizeOnDisk());
+            contiguous = plan.contiguousBytes();
+            m_storedTotalSize = plan.total();
+        }
+        if (!continueWithOneConnection(contiguous))
+            return;
+    }
     issueRequest(true);
+}
+
+void DownloadThread::startSegmented()
+{
+    SegmentedTransfer::Options options;
+    options.connections = m_connections;
+    options.stallTimeoutMs = m_timing.stallTimeoutMs;
+    options.progressIntervalMs = m_timing.progressIntervalMs;
+    m_segmented = new SegmentedTransfer(url, savePath, options, this);
+    m_segmented->setResumeState(m_storedSegments, startSize, m_storedTotalSize, QString());
+    connect(m_segmented, &SegmentedTransfer::progress, this, &DownloadThread::emitSegmentedProgress);
+    connect(m_segmented, &SegmentedTransfer::segmentsChanged, this,
+            [this](const QString &segments, qint64 done) { emit segmentsChanged(id, segments, done); });
+    connect(m_segmented, &SegmentedTransfer::finished, this, [this](qint64 total) {
+        endSegmented();
+        emit workFinish(id, productId, total, savePath, installcmd, startcmd);
+    });
+    connect(m_segmented, &SegmentedTransfer::failed, this, [this](const QString &message) {
+        endSegmented();
+        emit workRunErrored(id, productId, message);
+    });
+    connect(m_segmented, &SegmentedTransfer::aborted, this, [this](qint64 done) {
+        endSegmented();
+        qDebug() << "worker aborted";
+        emit workAbort(id, productId, done, abortKind);
+    });
+    connect(m_segmented, &SegmentedTransfer::fallBack, this, [this](qint64 contiguous) {
+        const qint64 total = m_segmented->total();
+        m_segmented->deleteLater();
+        m_segmented = nullptr;
+        if (total > 0)
+            m_storedTotalSize = total;
+        if (continueWithOneConnection(contiguous))
+            issueRequest(true);
+    });
+    m_segmented->start(m_limiter);
+}
+
+// The file keeps its first contiguousBytes and is continued by appending, as a plain download.
+bool DownloadThread::continueWithOneConnection(qint64 contiguousBytes)
+{
+    if (fileSizeOnDisk() != contiguousBytes && !file->resize(contiguousBytes)) {
+        fail(QStringLiteral("cannot truncate the package file: ") + file->errorString());
+        return false;
+    }
+    startSize = contiguousBytes;
+    m_storedSegments.clear();
+    emit segmentsChanged(id, QString(), contiguousBytes);
+    return true;
+}
+
+void DownloadThread::emitSegmentedProgress(qint64 done, qint64 total, bool writeDB)
+{
+    const uint now = uint(QDateTime::currentSecsSinceEpoch());
+    if (startTime == 0)
+        m_segmentedStartBytes = done;
+    const uint elapsed = startTime == 0 ? 0 : now - startTime;
+    progressSeen = true;
+    emit notifyManageDownloadProgressSlot(id, productId, done, total, savePath,
+                                          tasks::formatSpeed(done - m_segmentedStartBytes, elapsed), writeDB);
+    if (startTime == 0)
+        startTime = now;
+}
+
+void DownloadThread::endSegmented()
+{
+    m_ended = true;
+    if (file) {
+        file->close();
+        file->deleteLater();
+        file = nullptr;
+    }
 }
 
 void DownloadThread::issueRequest(bool withRange)
@@ -354,6 +454,10 @@ void DownloadThread::abortTransfer(int callbackType)
     if (m_ended || m_outcome != Outcome::None)
         return;
     abortKind = callbackType;
+    if (m_segmented) {
+        m_segmented->abort();
+        return;
+    }
     m_abortRequested = true;
     m_outcome = Outcome::Aborted;
     if (reply && !m_replyDone)

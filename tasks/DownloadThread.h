@@ -6,6 +6,7 @@
 #include <QString>
 
 class BandwidthLimiter;
+class SegmentedTransfer;
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -40,6 +41,11 @@ public:
     void setStartSize(qint64 startSize);
     void setStoredTotalSize(qint64 totalSize);
     void setTiming(const Timing &timing);
+    // Up to this many connections at once where the server allows it (see SegmentedTransfer); 1 keeps
+    // the one connection of a plain download.
+    void setConnections(int connections);
+    // Per-segment progress stored with the task ("" when the file was written by one connection).
+    void setStoredSegments(const QString &segments);
 
     QString taskId() const { return id; }
     QString product() const { return productId; }
@@ -67,6 +73,9 @@ signals:
                                           QString savePath, QString runRate, bool writeDB);
     void workAbort(QString id, QString productId, qlonglong localsize, int callbackType);
     void workRunErrored(QString id, QString productId, QString errorString);
+    // What each segment has written, to be stored with the task ("" once the file is plain again), and
+    // the bytes on disk.
+    void segmentsChanged(QString id, QString segments, qlonglong downSize);
 
 private:
     enum class Outcome
@@ -76,6 +85,10 @@ private:
         Failed
     };
 
+    void startSegmented();
+    bool continueWithOneConnection(qint64 contiguousBytes);
+    void emitSegmentedProgress(qint64 done, qint64 total, bool writeDB);
+    void endSegmented();
     void issueRequest(bool withRange);
     void detachReply();
     bool examineAnswer();
@@ -104,6 +117,10 @@ private:
     uint startTime = 0;
 
     QNetworkAccessManager *m_manager = nullptr;
+    SegmentedTransfer *m_segmented = nullptr;
+    int m_connections = 1;
+    QString m_storedSegments;
+    qint64 m_segmentedStartBytes = 0;
     QPointer<BandwidthLimiter> m_limiter;
     Timing m_timing;
     qint64 m_storedTotalSize = 0;

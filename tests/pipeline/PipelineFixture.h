@@ -38,6 +38,8 @@ public:
         bool useHidiffz = true;
         QJsonObject extraConfig;
         ManageThread::Timing timing = fastTiming();
+        // Connections per download; the tests of one connection keep the plain transfer.
+        int connections = 1;
     };
 
     static ManageThread::Timing fastTiming()
@@ -73,6 +75,7 @@ public:
         writeFile(QStringLiteral("channel_id.txt"), "test-channel");
 
         api = std::make_unique<QApi>(appDir);
+        api->setSystemConfValue(QStringLiteral("downloadConnections"), QString::number(options.connections));
         store = std::make_unique<TaskManager>();
         thread = std::make_unique<ManageThread>(api.get(), store.get());
         thread->setTiming(options.timing);

@@ -2,7 +2,7 @@
 // directory and reports on standard output. The resume test kills it with SIGKILL in the middle of a
 // transfer and starts it again.
 //
-//   pipeline_download_helper <appDir> <productId> <url>
+//   pipeline_download_helper <appDir> <productId> <url> [connections]
 //
 // Prints "PROGRESS <bytes on disk>" while downloading and "INSTALLED" once the game is installed.
 #include "core/QApi.h"
@@ -18,8 +18,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4) {
-        QTextStream(stderr) << "usage: pipeline_download_helper <appDir> <productId> <url>\n";
+    if (args.size() != 4 && args.size() != 5) {
+        QTextStream(stderr) << "usage: pipeline_download_helper <appDir> <productId> <url> [connections]\n";
         return 2;
     }
     const QString appDir = args.at(1);
@@ -27,6 +27,8 @@ int main(int argc, char *argv[])
     const QString url = args.at(3);
     platform::setApplicationDir(appDir);
     QApi api(appDir);
+    if (args.size() == 5)
+        api.setSystemConfValue(QStringLiteral("downloadConnections"), args.at(4));
     TaskManager store;
     ManageThread thread(&api, &store);
     QTextStream out(stdout);
