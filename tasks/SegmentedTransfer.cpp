@@ -160,9 +160,9 @@ void SegmentedTransfer::onAnswered(SegmentConnection *connection)
     m_state = State::Running;
     m_writeDBPending = true;
     emit answerAccepted(m_validator, answer.total);
+    fillConnections();
     saveNow();
     m_saveTimer->start();
-    fillConnections();
 }
 
 void SegmentedTransfer::onProgressed(SegmentConnection *connection, qint64 bytes)

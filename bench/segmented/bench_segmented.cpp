@@ -34,7 +34,8 @@
 namespace {
 
 QTextStream out(stdout);
-const QString packageName = QStringLiteral("package-512.zip");
+// An Android package: once downloaded it waits for a phone, so nothing else loads the machine.
+const QString packageName = QStringLiteral("package-512.apk");
 
 void spin(int ms)
 {

@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(runJs(web(), QStringLiteral("apiHost")).toString(), QStringLiteral("http://127.0.0.1:9/"));
         QCOMPARE(runJs(web(), QStringLiteral("systemConf.closeAction")).toString(),
                  QApi::instance()->getSystemConf(QStringLiteral("closeAction")));
-        QVERIFY(waitForJs(web(), QStringLiteral("Object.keys(lang).length === 34")));
+        QVERIFY(waitForJs(web(), QStringLiteral("Object.keys(lang).length === 35")));
         // Without a translation every text is its key.
         QCOMPARE(runJs(web(), QStringLiteral("lang.soundSetting")).toString(),
                  QStringLiteral("soundSetting"));
@@ -316,7 +316,7 @@ private slots:
                                     QStringLiteral(".qm")));
             QCoreApplication::installTranslator(&translator);
             DialogPage page;
-            QCOMPARE(page.languageTexts.size(), 34);
+            QCOMPARE(page.languageTexts.size(), 35);
             for (auto it = page.languageTexts.cbegin(); it != page.languageTexts.cend(); ++it)
                 QVERIFY2(it.value() != it.key() || lang == QLatin1String("zh"), qPrintable(it.key()));
             QCoreApplication::removeTranslator(&translator);

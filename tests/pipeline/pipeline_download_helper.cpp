@@ -4,11 +4,12 @@
 //
 //   pipeline_download_helper <appDir> <productId> <url> [connections]
 //
-// Prints "PROGRESS <bytes on disk>" while downloading and "INSTALLED" once the game is installed.
+// Prints "PROGRESS <bytes downloaded>" while downloading and "INSTALLED" once the game is installed.
 #include "core/QApi.h"
 #include "platform/ApplicationDir.h"
 #include "store/TaskManager.h"
 #include "tasks/ManageThread.h"
+#include "tasks/SegmentPlan.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -37,10 +38,16 @@ int main(int argc, char *argv[])
                          if (id != productId)
                              return;
                          if (status == 1) {
-                             const QString savePath =
-                                 store.getTask(productId).value(QStringLiteral("savePath"));
-                             out << "PROGRESS " << (savePath.isEmpty() ? 0 : QFileInfo(savePath).size())
-                                 << '\n';
+                             // A file written in segments has holes: its stored plan says what it holds.
+                             const tasks::TaskRecord task = store.getTask(productId);
+                             const QString savePath = task.value(QStringLiteral("savePath"));
+                             SegmentPlan plan;
+                             const qint64 done =
+                                 SegmentPlan::fromText(task.value(QStringLiteral("segments")), &plan)
+                                     ? plan.doneBytes()
+                                 : savePath.isEmpty() ? 0
+                                                      : QFileInfo(savePath).size();
+                             out << "PROGRESS " << done << '\n';
                          } else if (status == 5 && tips == QLatin1String("qidongyouxi")) {
                              out << "INSTALLED\n";
                              out.flush();
