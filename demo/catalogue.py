@@ -76,10 +76,20 @@ class Catalogue:
         self._files = files
         self._lock = threading.Lock()
         self._released = {p["productId"]: p["released"] for p in PRODUCTS}
+        self._replaced = {}
 
     def reset(self):
         with self._lock:
             self._released = {p["productId"]: p["released"] for p in PRODUCTS}
+            self._replaced = {}
+
+    def replace(self, name, entry):
+        """Serves entry ({"size", "md5", "path"}) under the address of the package `name`."""
+        with self._lock:
+            self._replaced[name] = entry
+
+    def known(self, name):
+        return name in self._files
 
     def set_released(self, releases):
         """releases: {productId: versionNo}; returns an error text or None (nothing applied)."""
@@ -101,11 +111,11 @@ class Catalogue:
 
     def file_for_path(self, rel):
         """The package behind a download path (relative to /download/), or None."""
-        entry = self._files.get(rel)
-        return entry
+        with self._lock:
+            return self._replaced.get(rel) or self._files.get(rel)
 
     def _file_fields(self, base, name):
-        entry = self._files[name]
+        entry = self.file_for_path(name)
         return {"url": base + "/download/" + name, "md5": entry["md5"], "size": entry["size"],
                 "fileName": name.rsplit("/", 1)[-1]}
 

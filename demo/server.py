@@ -26,6 +26,7 @@ sys.path.insert(0, HERE)
 import accounts  # noqa: E402
 import catalogue  # noqa: E402
 import faults  # noqa: E402
+import variants  # noqa: E402
 import fileserve  # noqa: E402
 import images  # noqa: E402
 import packages  # noqa: E402
@@ -55,6 +56,8 @@ class DemoService:
     def __init__(self, data_dir, big_size, verbose=False):
         self.files = packages.ensure_packages(data_dir, big_size,
                                               log=lambda m: print(m, file=sys.stderr, flush=True))
+        self.data_dir = data_dir
+        self.big_size = big_size
         self.catalogue = catalogue.Catalogue(self.files)
         self.faults = faults.Faults()
         self.accounts = accounts.Accounts()
@@ -264,6 +267,16 @@ class Handler(BaseHTTPRequestHandler):
         release = body.pop("release", None)
         message = body.pop("message", None)
         qr_scan = body.pop("qrScan", None)
+        replace = body.pop("replace", None)
+        if replace is not None:
+            if not (isinstance(replace, dict) and isinstance(replace.get("file"), str)
+                    and svc.catalogue.known(replace["file"])):
+                return "replace must be an object with the file name of a package"
+            try:
+                entry = variants.variant(svc.data_dir, svc.files, replace["file"],
+                                         replace.get("content", "other"), svc.big_size)
+            except ValueError as error:
+                return str(error)
         if message is not None and not (isinstance(message, dict) and isinstance(message.get("title"), str)):
             return "message must be an object with a title"
         error = svc.faults.update(body) if body else None
@@ -273,6 +286,8 @@ class Handler(BaseHTTPRequestHandler):
             error = svc.catalogue.set_released(release)
             if error:
                 return error
+        if replace is not None:
+            svc.catalogue.replace(replace["file"], entry)
         if message is not None:
             svc.accounts.add_message(message["title"], str(message.get("desc", "")))
         if qr_scan is not None and not svc.accounts.confirm_qr(str(qr_scan)):

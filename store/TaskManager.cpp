@@ -44,7 +44,7 @@ const char *const schemaStatements[] = {
     "savePath text, totalSize text, downSize text, nowStatus text, errorMessage text, startcmd text, "
     "installcmd text, logo text, platform text, package text, versionNo text, versionName text, "
     "fromVersion text, updateToVersion text, updateToVersionName text, isTop text default '0', "
-    "createTime text, updateTime text, segments text)",
+    "createTime text, updateTime text, validator text, md5 text, segments text)",
     // The scheduler polls the waiting tasks in id order many times a second.
     "create index if not exists brel_download_task_waiting on brel_download_task (nowStatus, id)",
     "create index if not exists brel_download_task_product on brel_download_task (productId)",
@@ -145,7 +145,7 @@ QMap<QString, QString> taskFields(const QString &productId, const QString &produ
 }
 
 // Columns added after the first release; an older database gets them when it is opened.
-const char *const addedTaskColumns[] = {"segments"};
+const char *const addedTaskColumns[] = {"validator", "md5", "segments"};
 
 void putText(json::Object &object, const QString &key, const QString &value)
 {
@@ -187,8 +187,17 @@ TaskManager::TaskManager(QObject *parent)
         moveToThread(app->thread());
 
     QMutexLocker lock(&taskStoreMutex);
-    if (CDataBase *db = connection(Role::Thread))
-        createSchema(*db);
+    CDataBase *db = connection(Role::Thread);
+    if (createSchema(*db))
+        closeConnections(); // statements prepared before the change would read the old columns
+}
+
+void TaskManager::closeConnections()
+{
+    for (ThreadConnections *connections : qAsConst(m_connections))
+        disconnect(connections->finishedHook);
+    qDeleteAll(m_connections);
+    m_connections.clear();
 }
 
 TaskManager::~TaskManager()
@@ -236,24 +245,25 @@ void TaskManager::releaseConnections(QThread *thread)
     delete connections;
 }
 
-void TaskManager::createSchema(CDataBase &db)
+bool TaskManager::createSchema(CDataBase &db)
 {
     if (!db.isOpen())
-        return;
+        return false;
     // A write-ahead log lets the list reads go on beside a write, and a commit no longer waits for the disk
     // twice (the GUI thread writes too). A crash may lose the last commits but never corrupts the file.
     db.exec(QStringLiteral("pragma journal_mode = wal"));
     for (const char *statement : schemaStatements) {
         if (!db.exec(QLatin1String(statement))) {
             reportFailureOnce(db.lastErrorText());
-            return;
+            return false;
         }
     }
-    addMissingColumns(db);
+    return addMissingColumns(db);
 }
 
-void TaskManager::addMissingColumns(CDataBase &db)
+bool TaskManager::addMissingColumns(CDataBase &db)
 {
+    bool added = false;
     QStringList present;
     QSqlQuery columns = db.query(QStringLiteral("pragma table_info(brel_download_task)"));
     while (columns.next())
@@ -262,10 +272,13 @@ void TaskManager::addMissingColumns(CDataBase &db)
     for (const char *column : addedTaskColumns) {
         if (present.contains(QLatin1String(column)))
             continue;
-        if (!db.exec(QStringLiteral("alter table brel_download_task add column %1 text")
-                         .arg(QLatin1String(column))))
+        if (db.exec(QStringLiteral("alter table brel_download_task add column %1 text")
+                        .arg(QLatin1String(column))))
+            added = true;
+        else
             reportFailureOnce(db.lastErrorText());
     }
+    return added;
 }
 
 void TaskManager::reportFailureOnce(const QString &detail)
@@ -453,6 +466,35 @@ bool TaskManager::setSegments(const QString &id, const QString &segments, qint64
         {{QStringLiteral("segments"), segments}, {QStringLiteral("downSize"), QString::number(downSize)}});
 }
 
+bool TaskManager::setTransferValidator(const QString &id, const QString &validator, qint64 totalSize,
+                                       const QString &savePath)
+{
+    QMap<QString, QString> fields = {{QStringLiteral("validator"), validator},
+                                     {QStringLiteral("totalSize"), QString::number(totalSize)}};
+    if (!savePath.isEmpty())
+        fields.insert(QStringLiteral("savePath"), savePath);
+    return updateWhere(Role::Thread, QStringLiteral("id"), id, fields);
+}
+
+bool TaskManager::setPackageMd5(const QString &productId, const QString &md5)
+{
+    return updateWhere(Role::Main, QStringLiteral("productId"), productId, {{QStringLiteral("md5"), md5}});
+}
+
+TaskManager::PackageCheck TaskManager::packageCheck(const QString &productId)
+{
+    bool ok = false;
+    const QList<TaskRecord> rows = selectRows(
+        QStringLiteral("select validator, md5 from brel_download_task where productId = ? limit 1"),
+        {identifierValue(productId)}, {QStringLiteral("validator"), QStringLiteral("md5")}, &ok);
+    PackageCheck check;
+    if (!rows.isEmpty()) {
+        check.validator = rows.first().value(QStringLiteral("validator"));
+        check.md5 = rows.first().value(QStringLiteral("md5"));
+    }
+    return check;
+}
+
 bool TaskManager::setTop(const QString &productId)
 {
     return updateWhere(Role::Thread, QStringLiteral("productId"), productId,
@@ -469,6 +511,9 @@ bool TaskManager::setUpdateFields(const QString &productId, int status, const QS
         {QStringLiteral("downSize"), QStringLiteral("0")},
         {QStringLiteral("totalSize"), QStringLiteral("0")},
         {QStringLiteral("segments"), QString()},
+        // The validator and checksum belonged to the old package.
+        {QStringLiteral("validator"), QString()},
+        {QStringLiteral("md5"), QString()},
     };
     const QList<QPair<QString, QString>> optional = {
         {QStringLiteral("url"), url},

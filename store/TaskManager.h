@@ -79,10 +79,24 @@ public:
     // What each segment of a download written over several connections holds ("" for a plain file), and
     // the bytes on disk.
     bool setSegments(const QString &id, const QString &segments, qint64 downSize);
+    // What proves a kept partial package belongs to the package on the server, and the checksum the
+    // complete package must have ("" when unknown).
+    struct PackageCheck
+    {
+        QString validator; // the ETag (or else Last-Modified) of the answer that started the file
+        QString md5;       // expected MD5 of the whole package, lower-case hex
+    };
+    PackageCheck packageCheck(const QString &productId);
+    // The validator and total size of the answer that started the task's package file, and that file
+    // (kept when savePath is "").
+    bool setTransferValidator(const QString &id, const QString &validator, qint64 totalSize,
+                              const QString &savePath = QString());
+    bool setPackageMd5(const QString &productId, const QString &md5);
     // Pins the game: isTop = "100000".
     bool setTop(const QString &productId);
-    // Queues an update: sets nowStatus, clears savePath, zeroes both sizes, and sets each of url,
-    // updateToVersion, updateToVersionName, fileName and fromVersion only when its argument is not empty.
+    // Queues an update: sets nowStatus, clears savePath, the validator and the checksum, zeroes both sizes,
+    // and sets each of url, updateToVersion, updateToVersionName, fileName and fromVersion only when its
+    // argument is not empty.
     bool setUpdateFields(const QString &productId, int status, const QString &url,
                          const QString &updateToVersion, const QString &updateToVersionName,
                          const QString &fileName, const QString &fromVersion);
@@ -118,8 +132,10 @@ private:
     // The calling thread's connection of that role, opened on first use. Store lock held.
     CDataBase *connection(Role role);
     void releaseConnections(QThread *thread);
-    void createSchema(CDataBase &db);
-    void addMissingColumns(CDataBase &db);
+    // Both answer whether columns were added to an existing table.
+    bool createSchema(CDataBase &db);
+    bool addMissingColumns(CDataBase &db);
+    void closeConnections();
     void reportFailureOnce(const QString &detail);
 
     bool insertTask(const QMap<QString, QString> &fields);

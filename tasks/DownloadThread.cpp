@@ -1,12 +1,16 @@
 #include "tasks/DownloadThread.h"
 
+#include "platform/DiskSpace.h"
 #include "platform/InstallerShell.h"
 #include "tasks/BandwidthLimiter.h"
+#include "tasks/HttpAnswer.h"
 #include "tasks/SegmentPlan.h"
 #include "tasks/SegmentedTransfer.h"
 #include "tasks/TaskFormat.h"
 #include "tasks/TaskPaths.h"
+#include "tasks/TaskTips.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -29,16 +33,13 @@ QString fileCannotOpen()
     return QStringLiteral("无法打开文件");
 }
 
-// The first byte offset of a "Content-Range: bytes first-last/total" answer, -1 when it has none.
-qint64 contentRangeStart(const QByteArray &header)
+// Bytes of a resumed file hashed per step while the transfer goes on.
+constexpr qint64 hashCatchUpStep = 8 * 1024 * 1024;
+
+// The texts of these failures are the task manager's, in its translation context.
+QString managerText(const char *key)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\s*bytes\\s+(\\d+)\\s*-\\s*\\d+\\s*/"));
-    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(header));
-    if (!match.hasMatch())
-        return -1;
-    bool ok = false;
-    const qint64 first = match.captured(1).toLongLong(&ok);
-    return ok ? first : -1;
+    return QCoreApplication::translate("ManageThread", key);
 }
 
 } // namespace
@@ -83,6 +84,16 @@ void DownloadThread::setStoredTotalSize(qint64 totalSize)
     m_storedTotalSize = totalSize;
 }
 
+void DownloadThread::setStoredValidator(const QString &validator)
+{
+    m_storedValidator = validator;
+}
+
+void DownloadThread::setExpectedMd5(const QString &md5)
+{
+    m_expectedMd5 = md5.trimmed().toLower();
+}
+
 void DownloadThread::setTiming(const Timing &timing)
 {
     m_timing = timing;
@@ -106,6 +117,11 @@ QString DownloadThread::rangeHeader() const
     return QString();
 }
 
+QString DownloadThread::ifRangeHeader() const
+{
+    return rangeHeader().isEmpty() ? QString() : m_storedValidator;
+}
+
 void DownloadThread::start(QNetworkAccessManager *manager, BandwidthLimiter *limiter)
 {
     if (m_ended || reply)
@@ -123,6 +139,13 @@ void DownloadThread::start(QNetworkAccessManager *manager, BandwidthLimiter *lim
     m_resumeTimer = new QTimer(this);
     m_resumeTimer->setSingleShot(true);
     connect(m_resumeTimer, &QTimer::timeout, this, &DownloadThread::pump);
+    m_hashTimer = new QTimer(this);
+    m_hashTimer->setSingleShot(true);
+    connect(m_hashTimer, &QTimer::timeout, this, [this] {
+        m_hash.catchUp(hashCatchUpStep);
+        keepHashing();
+    });
+    m_hash.start(savePath, startSize);
     if (m_limiter)
         connect(m_limiter, &BandwidthLimiter::rateChanged, this, [this] {
             applyReadBufferSize();
@@ -168,17 +191,29 @@ void DownloadThread::startSegmented()
     options.stallTimeoutMs = m_timing.stallTimeoutMs;
     options.progressIntervalMs = m_timing.progressIntervalMs;
     m_segmented = new SegmentedTransfer(url, savePath, options, this);
-    m_segmented->setResumeState(m_storedSegments, startSize, m_storedTotalSize, QString());
+    m_segmented->setResumeState(m_storedSegments, startSize, m_storedTotalSize, m_storedValidator);
+    // Segments arrive out of order: the hash follows the bytes that are contiguous from the start.
+    m_hash.start(savePath, 0);
+    connect(m_segmented, &SegmentedTransfer::answerAccepted, this,
+            [this](const QString &validator, qint64 total) {
+                m_storedValidator = validator;
+                m_storedTotalSize = total;
+                m_hash.start(savePath, 0);
+                emit answerAccepted(id, productId, validator, total, savePath);
+            });
     connect(m_segmented, &SegmentedTransfer::progress, this, &DownloadThread::emitSegmentedProgress);
     connect(m_segmented, &SegmentedTransfer::segmentsChanged, this,
             [this](const QString &segments, qint64 done) { emit segmentsChanged(id, segments, done); });
     connect(m_segmented, &SegmentedTransfer::finished, this, [this](qint64 total) {
         endSegmented();
-        emit workFinish(id, productId, total, savePath, installcmd, startcmd);
+        m_hash.grownTo(total);
+        if (checksumMatches())
+            emit workFinish(id, productId, total, savePath, installcmd, startcmd);
     });
-    connect(m_segmented, &SegmentedTransfer::failed, this, [this](const QString &message) {
+    connect(m_segmented, &SegmentedTransfer::failed, this, [this](const QString &message, bool writeFailed) {
+        const qint64 needed = qMax<qint64>(readChunk, m_segmented->total() - m_segmented->doneBytes());
         endSegmented();
-        emit workRunErrored(id, productId, message);
+        emit workRunErrored(id, productId, writeFailed ? writeFailureText(message, needed) : message);
     });
     connect(m_segmented, &SegmentedTransfer::aborted, this, [this](qint64 done) {
         endSegmented();
@@ -205,6 +240,7 @@ bool DownloadThread::continueWithOneConnection(qint64 contiguousBytes)
         return false;
     }
     startSize = contiguousBytes;
+    m_hash.start(savePath, contiguousBytes);
     m_storedSegments.clear();
     emit segmentsChanged(id, QString(), contiguousBytes);
     return true;
@@ -221,11 +257,15 @@ void DownloadThread::emitSegmentedProgress(qint64 done, qint64 total, bool write
                                           tasks::formatSpeed(done - m_segmentedStartBytes, elapsed), writeDB);
     if (startTime == 0)
         startTime = now;
+    m_hash.grownTo(m_segmented->contiguousBytes());
+    keepHashing();
 }
 
 void DownloadThread::endSegmented()
 {
     m_ended = true;
+    if (m_hashTimer)
+        m_hashTimer->stop();
     if (file) {
         file->close();
         file->deleteLater();
@@ -238,8 +278,12 @@ void DownloadThread::issueRequest(bool withRange)
     QNetworkRequest request{QUrl(url)};
     const QString range = withRange ? rangeHeader() : QString();
     m_rangeRequested = !range.isEmpty();
-    if (m_rangeRequested)
+    if (m_rangeRequested) {
         request.setRawHeader("Range", range.toLatin1());
+        // Only the same content may be continued; for any other the server answers the whole file.
+        if (!m_storedValidator.isEmpty())
+            request.setRawHeader("If-Range", m_storedValidator.toLatin1());
+    }
     // Follow a redirect unless it leaves https for http; the final answer is what is examined.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     m_answerChecked = false;
@@ -292,30 +336,68 @@ bool DownloadThread::examineAnswer()
         return true;
     }
     const int status = statusAttribute.toInt();
+    if (status == 416) {
+        // The range lies past the server's file: start over once, then give up with a clear text.
+        qDebug() << "download range refused for" << productId;
+        if (m_refusedRangeRetried) {
+            fail(managerText(tasks::tips::RangeRefused));
+            return false;
+        }
+        m_refusedRangeRetried = true;
+        restartFromZero(true);
+        return false;
+    }
     if (status < 200 || status > 299) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         fail(QStringLiteral("HTTP ") + QString::number(status) +
              (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason));
         return false;
     }
-    qint64 bodyOffset = 0;
-    if (status == 206)
-        bodyOffset = contentRangeStart(reply->rawHeader("Content-Range"));
-    if (bodyOffset != startSize) {
-        // The server ignored the range or answered another one: start over from byte 0 in the same
-        // file, so no byte ever lands at the wrong place.
-        qDebug() << "download answer starts at" << bodyOffset << "instead of" << startSize << "for"
-                 << productId;
+    const qint64 bodyOffset = status == 206 ? tasks::contentRangeStart(reply->rawHeader("Content-Range")) : 0;
+    const bool continues = startSize > 0 && acceptsAsContinuation(status, bodyOffset);
+    if (!continues && (startSize > 0 || bodyOffset != 0)) {
+        // The server ignored the range, answered another one, or now has other content: start over from
+        // byte 0 in the same file, so no byte of one version ever lands beside bytes of another.
+        qDebug() << "download answer starts at" << bodyOffset << "and cannot continue" << startSize
+                 << "bytes for" << productId;
         if (!restartFromZero(bodyOffset != 0))
             return false;
         if (bodyOffset != 0)
             return false; // a new request is on its way
     }
+    if (!continues)
+        answerStartsFile(status);
     bool known = false;
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
     m_expectedBody = known && length >= 0 ? length : -1;
     m_answerChecked = true;
     return true;
+}
+
+bool DownloadThread::acceptsAsContinuation(int status, qint64 bodyOffset) const
+{
+    if (status != 206 || bodyOffset != startSize)
+        return false;
+    const QString validator = tasks::answerValidator(reply);
+    if (!m_storedValidator.isEmpty() && !validator.isEmpty() && validator != m_storedValidator)
+        return false;
+    const qint64 total = tasks::contentRangeTotal(reply->rawHeader("Content-Range"));
+    return m_storedTotalSize <= 0 || total < 0 || total == m_storedTotalSize;
+}
+
+void DownloadThread::answerStartsFile(int status)
+{
+    qint64 total = -1;
+    if (status == 206) {
+        total = tasks::contentRangeTotal(reply->rawHeader("Content-Range"));
+    } else {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        total = known ? length : -1;
+    }
+    m_storedValidator = tasks::answerValidator(reply);
+    m_storedTotalSize = qMax<qint64>(0, total);
+    emit answerAccepted(id, productId, m_storedValidator, total, savePath);
 }
 
 bool DownloadThread::restartFromZero(bool reissue)
@@ -327,6 +409,7 @@ bool DownloadThread::restartFromZero(bool reissue)
     }
     startSize = 0;
     startTime = 0;
+    m_hash.restart();
     m_writeDBPending = true;
     m_progressSuppressed = false;
     if (!reissue)
@@ -373,14 +456,56 @@ void DownloadThread::pump()
         if (got <= 0)
             break;
         if (file->write(buffer, got) != got) {
-            fail(QStringLiteral("cannot write the package file: ") + file->errorString());
+            writeFailed();
             return;
         }
+        m_hash.appended(buffer, got);
         m_bodyWritten += got;
         m_lastActivity.start();
     }
+    keepHashing();
     if (m_replyDone && reply && reply->bytesAvailable() == 0)
         finishTransfer();
+}
+
+void DownloadThread::keepHashing()
+{
+    if (!m_ended && m_hash.behind() && m_hashTimer && !m_hashTimer->isActive())
+        m_hashTimer->start(0);
+}
+
+void DownloadThread::writeFailed()
+{
+    const qint64 onDisk = fileSizeOnDisk();
+    const qint64 total = m_storedTotalSize > 0 ? m_storedTotalSize
+                         : m_expectedBody >= 0 ? startSize + m_expectedBody
+                                               : -1;
+    fail(writeFailureText(file->errorString(), total > onDisk ? total - onDisk : readChunk));
+}
+
+QString DownloadThread::writeFailureText(const QString &reason, qint64 needed) const
+{
+    const qint64 free = platform::freeSpaceFor(savePath);
+    if (free < 0 || free >= readChunk)
+        return QStringLiteral("cannot write the package file: ") + reason;
+    // The volume is full: the bytes written so far stay, and the download resumes from them once
+    // there is room again.
+    qDebug() << "disk full while downloading" << productId << reason << "needed" << needed;
+    return managerText(tasks::tips::DiskFull).arg(tasks::formatSize(needed));
+}
+
+bool DownloadThread::checksumMatches()
+{
+    const QString md5 = m_hash.finish();
+    if (m_expectedMd5.isEmpty() || md5 == m_expectedMd5) {
+        if (!md5.isEmpty())
+            emit packageHashed(savePath, md5);
+        return true;
+    }
+    qDebug() << "package checksum mismatch for" << productId << "expected" << m_expectedMd5 << "got" << md5;
+    QFile::remove(savePath);
+    emit workRunErrored(id, productId, managerText(tasks::tips::ChecksumMismatch));
+    return false;
 }
 
 void DownloadThread::scheduleResume(int ms)
@@ -499,6 +624,8 @@ void DownloadThread::finishTransfer()
         m_stallTimer->stop();
     if (m_resumeTimer)
         m_resumeTimer->stop();
+    if (m_hashTimer)
+        m_hashTimer->stop();
     if (file) {
         file->close();
         file->deleteLater();
@@ -534,5 +661,7 @@ void DownloadThread::finishTransfer()
         return;
     }
     flushSuppressedProgress();
+    if (!checksumMatches())
+        return;
     emit workFinish(id, productId, localSize, savePath, installcmd, startcmd);
 }

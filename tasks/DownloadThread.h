@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "tasks/PackageHash.h"
+
 class BandwidthLimiter;
 class SegmentedTransfer;
 class QFile;
@@ -40,6 +42,11 @@ public:
     // when that size is larger than startSize).
     void setStartSize(qint64 startSize);
     void setStoredTotalSize(qint64 totalSize);
+    // The validator of the answer that started the file: a resume is sent with If-Range, and an answer
+    // for other content starts the file over.
+    void setStoredValidator(const QString &validator);
+    // The MD5 the complete package must have (lower or upper case hex); "" when unknown.
+    void setExpectedMd5(const QString &md5);
     void setTiming(const Timing &timing);
     // Up to this many connections at once where the server allows it (see SegmentedTransfer); 1 keeps
     // the one connection of a plain download.
@@ -51,6 +58,8 @@ public:
     QString product() const { return productId; }
     // The "Range" value of the request, "" when the whole file is asked for.
     QString rangeHeader() const;
+    // The "If-Range" value sent with a range, "" when there is none.
+    QString ifRangeHeader() const;
 
     // On the worker's thread: issues the request through manager, reading at the pace limiter allows
     // (may be null: no limit).
@@ -76,6 +85,12 @@ signals:
     // What each segment has written, to be stored with the task ("" once the file is plain again), and
     // the bytes on disk.
     void segmentsChanged(QString id, QString segments, qlonglong downSize);
+    // An answer that starts the file at byte 0 was accepted: what identifies its content and its size
+    // (-1 when unknown).
+    void answerAccepted(QString id, QString productId, QString validator, qlonglong totalSize,
+                        QString savePath);
+    // The MD5 of the complete package (lower-case hex), emitted just before workFinish.
+    void packageHashed(QString savePath, QString md5);
 
 private:
     enum class Outcome
@@ -92,7 +107,15 @@ private:
     void issueRequest(bool withRange);
     void detachReply();
     bool examineAnswer();
+    bool acceptsAsContinuation(int status, qint64 bodyOffset) const;
+    void answerStartsFile(int status);
     bool restartFromZero(bool reissue);
+    void writeFailed();
+    // The text for a write to the package file that failed: disk full (with the bytes still needed), or
+    // the reason.
+    QString writeFailureText(const QString &reason, qint64 needed) const;
+    void keepHashing();
+    bool checksumMatches();
     void pump();
     void scheduleResume(int ms);
     void fail(const QString &message);
@@ -124,6 +147,11 @@ private:
     QPointer<BandwidthLimiter> m_limiter;
     Timing m_timing;
     qint64 m_storedTotalSize = 0;
+    QString m_storedValidator;
+    QString m_expectedMd5;
+    PackageHash m_hash;
+    QTimer *m_hashTimer = nullptr;
+    bool m_refusedRangeRetried = false;
     bool m_fileOpened = false;
     bool m_rangeRequested = false;
     bool m_answerChecked = false;

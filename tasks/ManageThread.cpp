@@ -299,6 +299,9 @@ DownloadThread *ManageThread::prepareWorkerLocked(const TaskRecord &task, const 
     // The stored segments describe the stored file only; a new file starts without any.
     if (task.value(QStringLiteral("savePath")) == savePath)
         worker->setStoredSegments(task.value(QStringLiteral("segments")));
+    const TaskManager::PackageCheck check = m_store->packageCheck(productId);
+    worker->setStoredValidator(check.validator);
+    worker->setExpectedMd5(check.md5);
     DownloadThread::Timing timing;
     timing.stallTimeoutMs = m_timing.stallTimeoutMs;
     timing.progressIntervalMs = m_timing.progressIntervalMs;
@@ -311,6 +314,9 @@ DownloadThread *ManageThread::prepareWorkerLocked(const TaskRecord &task, const 
             &ManageThread::notifyManageDownloadProgressSlot, Qt::QueuedConnection);
     connect(worker, &DownloadThread::segmentsChanged, this, &ManageThread::storeSegments,
             Qt::QueuedConnection);
+    connect(worker, &DownloadThread::answerAccepted, this, &ManageThread::answerAccepted,
+            Qt::QueuedConnection);
+    connect(worker, &DownloadThread::packageHashed, this, &ManageThread::packageHashed, Qt::QueuedConnection);
     worker->moveToThread(this);
     return worker;
 }
@@ -418,6 +424,7 @@ void ManageThread::createTask(QString productId, QString productName, QString ur
                 manageThreadStartApp(productId, startcmd, platform);
                 return;
             }
+            applyExpectedMd5(productId, task.value(QStringLiteral("url")));
             if (running < maxRunningDownloads) {
                 restartDownloadTask(productId, task, downloadedBytes(task));
                 return;
@@ -454,6 +461,7 @@ void ManageThread::createTask(QString productId, QString productName, QString ur
             m_store->deleteTask(productId);
         m_store->insertWaitingTask(productId, productName, url, startcmd, installcmd, logo, platform, package,
                                    versionNo, versionName);
+        applyExpectedMd5(productId, url);
     }
     wakeScheduler();
 }
@@ -475,6 +483,29 @@ void ManageThread::addGameToMy(QString productId, QString productName, QString u
     if (m_store->hasTask(productId))
         return;
     m_store->insertLibraryTask(productId, productName, url, startcmd, installcmd, logo, platform, package);
+}
+
+void ManageThread::expectPackageMd5(QString productId, QString url, QString md5)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{32}$"));
+    md5 = md5.trimmed();
+    if (!md5.isEmpty() && !hex.match(md5).hasMatch()) {
+        qDebug() << "ignored a package MD5 that is not 32 hex digits for" << productId;
+        md5.clear();
+    }
+    if (md5.isEmpty())
+        m_expectedMd5.remove(productId);
+    else
+        m_expectedMd5.insert(productId, qMakePair(url, md5.toLower()));
+}
+
+void ManageThread::applyExpectedMd5(const QString &productId, const QString &url)
+{
+    const auto expected = m_expectedMd5.find(productId);
+    if (expected == m_expectedMd5.end() || expected->first != url)
+        return;
+    m_store->setPackageMd5(productId, expected->second);
+    m_expectedMd5.erase(expected);
 }
 
 void ManageThread::pauseTask(QString productId)
@@ -598,17 +629,8 @@ void ManageThread::notifyManageDownloadProgressSlot(QString id, QString productI
 {
     if (writeDB && all > 0)
         m_store->setSizesAndPath(id, rec, all, savePath);
-    if (!spaceChecked && all > 0) {
-        const qint64 free = platform::freeSpaceFor(savePath);
-        if (free >= 0) {
-            if (free >= 6 * all) {
-                spaceChecked = true;
-            } else if (free < 2 * all) {
-                emit spaceWarn(productId);
-                return;
-            }
-        }
-    }
+    if (!checkDownloadSpace(productId, savePath, all))
+        return;
     const QString pct = tasks::formatPercent(all, rec);
     QString tips = tip(tasks::tips::Downloading) + pct + QLatin1Char('%');
     if (all > 0 && rec >= all)
@@ -619,6 +641,36 @@ void ManageThread::notifyManageDownloadProgressSlot(QString id, QString productI
 void ManageThread::storeSegments(QString id, QString segments, qlonglong downSize)
 {
     m_store->setSegments(id, segments, downSize);
+}
+
+bool ManageThread::checkDownloadSpace(const QString &productId, const QString &savePath, qint64 total)
+{
+    if (spaceChecked || total <= 0)
+        return true;
+    const qint64 free = platform::freeSpaceFor(savePath);
+    if (free < 0)
+        return true;
+    if (free >= 6 * total) {
+        spaceChecked = true;
+    } else if (free < 2 * total) {
+        emit spaceWarn(productId);
+        return false;
+    }
+    return true;
+}
+
+void ManageThread::answerAccepted(QString id, QString productId, QString validator, qlonglong totalSize,
+                                  QString savePath)
+{
+    // Stored before the first byte is written, so a download that fails at once still resumes its file.
+    m_store->setTransferValidator(id, validator, qMax<qlonglong>(0, totalSize), savePath);
+    // The size is known before the first byte: warn about the room now, not after a first progress step.
+    checkDownloadSpace(productId, savePath, totalSize);
+}
+
+void ManageThread::packageHashed(QString savePath, QString md5)
+{
+    m_packageMd5.insert(savePath, md5);
 }
 
 void ManageThread::replyFinished(QNetworkReply *reply)

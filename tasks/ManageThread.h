@@ -76,6 +76,9 @@ public slots:
                               QString versionNo, QString versionName, QString savePath);
     void addGameToMy(QString productId, QString productName, QString url, QString startcmd,
                      QString installcmd, QString logo, QString platform, QString package);
+    // The MD5 the page gives for the package at url of productId ("" when it gives none); the next
+    // createTask or updateGame for that package keeps it with the task and checks the download against it.
+    void expectPackageMd5(QString productId, QString url, QString md5);
     void pauseTask(QString productId);
     void deleteDownLoadTask(QString productId);
     void setProductTop(QString productId);
@@ -93,6 +96,9 @@ public slots:
     void replyFinished(QNetworkReply *reply);
     // Keeps what each segment of a download has written with the task.
     void storeSegments(QString id, QString segments, qlonglong downSize);
+    void answerAccepted(QString id, QString productId, QString validator, qlonglong totalSize,
+                        QString savePath);
+    void packageHashed(QString savePath, QString md5);
 
     // Extraction.
     void unzipProgressStatus(QString productId, uint64_t now, uint64_t all);
@@ -161,8 +167,13 @@ private:
     void launchWorker(DownloadThread *worker);
     DownloadThread *takeWorker(const QString &productId, QObject *reporter);
     void sendCurrentDownloadState(const QString &productId);
+    // Free space for a package of total bytes at savePath: false (and the warning sent) when short.
+    bool checkDownloadSpace(const QString &productId, const QString &savePath, qint64 total);
+    // Keeps the MD5 the page gave for url with the product's task.
+    void applyExpectedMd5(const QString &productId, const QString &url);
     void applyDownloadLimit();
 
+    void logPackageMd5(const QString &zipPath);
     bool isInstalling(const QString &productId) const;
     void beginInstall(const QString &productId);
     void endInstall(const QString &productId);
@@ -190,6 +201,8 @@ private:
     bool spaceChecked = false;
     bool clearing = false;
     QString m_authToken;
+    QMap<QString, QPair<QString, QString>> m_expectedMd5; // productId -> (url, md5) from the page
+    QMap<QString, QString> m_packageMd5;                  // package path -> MD5 hashed while downloading
     LoginReader m_loginReader;
     Timing m_timing;
 

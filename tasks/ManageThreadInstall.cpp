@@ -10,6 +10,7 @@
 #include "tasks/DiffTask.h"
 #include "tasks/FileHelpers.h"
 #include "tasks/InstallTask.h"
+#include "tasks/OffThread.h"
 #include "tasks/TaskFormat.h"
 #include "tasks/TaskPaths.h"
 #include "tasks/TaskTips.h"
@@ -50,11 +51,25 @@ void ManageThread::untrackArchiver(QProcess *process)
 
 // ---- extraction ---------------------------------------------------------------------------------------
 
+void ManageThread::logPackageMd5(const QString &zipPath)
+{
+    // A downloaded package was hashed as it arrived; a kept one is hashed on a pool thread.
+    const QString known = m_packageMd5.take(zipPath);
+    if (!known.isEmpty()) {
+        qDebug() << "unzip file md5 is" << known;
+        return;
+    }
+    tasks::runOffThread<QString>(
+        this, [zipPath] { return tasks::fileMd5Hex(zipPath).toLower(); },
+        [](const QString &md5) {
+            if (!md5.isEmpty())
+                qDebug() << "unzip file md5 is" << md5;
+        });
+}
+
 void ManageThread::unzipPackage(const QString &productId, const QString &zipPath)
 {
-    const QString md5 = tasks::fileMd5Hex(zipPath);
-    if (!md5.isEmpty())
-        qDebug() << "unzip file md5 is" << md5.toLower();
+    logPackageMd5(zipPath);
     const QFileInfo package(zipPath);
     if (package.exists()) {
         const qint64 free = platform::freeSpaceFor(zipPath);
@@ -210,6 +225,7 @@ void ManageThread::updateGame(QString productId, QString url, QString versionNo,
         QMutexLocker lock(&taskMutex);
         m_store->setUpdateFields(productId, tasks::Waiting, url, versionNo, versionName, fileName,
                                  QString::number(numeric ? current : 0));
+        applyExpectedMd5(productId, url);
     }
     notice(productId, tasks::Downloading, tip(tasks::tips::PreparingUpdate), QStringLiteral("0"), QString(),
            false, QString());

@@ -1,44 +1,17 @@
 #include "tasks/SegmentConnection.h"
 
 #include "tasks/BandwidthLimiter.h"
+#include "tasks/HttpAnswer.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
 
 // Bytes moved from the reply to the file per read, as for a single-connection download.
 constexpr qint64 readChunk = 256 * 1024;
-
-struct ContentRange
-{
-    qint64 first = -1;
-    qint64 total = -1;
-};
-
-// "Content-Range: bytes first-last/total" ("*" for an unknown total).
-ContentRange parseContentRange(const QByteArray &header)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\s*bytes\\s+(\\d+)\\s*-\\s*\\d+\\s*/\\s*(\\d+|\\*)\\s*$"));
-    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(header));
-    ContentRange range;
-    if (!match.hasMatch())
-        return range;
-    range.first = match.captured(1).toLongLong();
-    if (match.captured(2) != QLatin1String("*"))
-        range.total = match.captured(2).toLongLong();
-    return range;
-}
-
-QString strongETagOf(const QNetworkReply *reply)
-{
-    const QString etag = QString::fromLatin1(reply->rawHeader("ETag")).trimmed();
-    return etag.startsWith(QLatin1Char('"')) && etag.size() >= 2 ? etag : QString();
-}
 
 } // namespace
 
@@ -138,10 +111,8 @@ bool SegmentConnection::examineAnswer()
     if (!statusAttribute.isValid())
         return false; // headers not here yet
     m_answer.status = statusAttribute.toInt();
-    m_answer.strongETag = strongETagOf(m_reply);
-    m_answer.validator = m_answer.strongETag.isEmpty()
-                             ? QString::fromLatin1(m_reply->rawHeader("Last-Modified")).trimmed()
-                             : m_answer.strongETag;
+    m_answer.validator = tasks::answerValidator(m_reply);
+    m_answer.strongETag = m_answer.validator.startsWith(QLatin1Char('"')) ? m_answer.validator : QString();
     const bool otherContent =
         !m_validator.isEmpty() && !m_answer.validator.isEmpty() && m_answer.validator != m_validator;
     if (m_answer.status == 200) {
@@ -158,13 +129,13 @@ bool SegmentConnection::examineAnswer()
                                 (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason));
         return false;
     }
-    const ContentRange range = parseContentRange(m_reply->rawHeader("Content-Range"));
-    m_answer.total = range.total;
-    if (otherContent || (m_expectedTotal >= 0 && range.total != m_expectedTotal)) {
+    const QByteArray contentRange = m_reply->rawHeader("Content-Range");
+    m_answer.total = tasks::contentRangeTotal(contentRange);
+    if (otherContent || (m_expectedTotal >= 0 && m_answer.total != m_expectedTotal)) {
         end(Result::Changed);
         return false;
     }
-    if (range.first != m_position) {
+    if (tasks::contentRangeStart(contentRange) != m_position) {
         end(Result::RangeRefused);
         return false;
     }
@@ -198,7 +169,7 @@ void SegmentConnection::pump()
             break;
         m_lastActivity.start();
         if (!m_sink.write(buffer, got)) {
-            end(Result::Failed, QStringLiteral("cannot write the package file"));
+            end(Result::WriteFailed, QStringLiteral("cannot write the package file"));
             return;
         }
         emit progressed(this, got);

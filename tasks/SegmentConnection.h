@@ -28,6 +28,7 @@ public:
         Failed,       // network error, early close, stall or a bad status: worth another try
         Changed,      // the package on the server is not the one the file holds (validator or size differ)
         RangeRefused, // the server answered the whole file for a range
+        WriteFailed,  // the package file refused the bytes
     };
 
     // What the answer said about the package (filled once the headers arrived).

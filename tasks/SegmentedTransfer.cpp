@@ -54,7 +54,7 @@ void SegmentedTransfer::start(BandwidthLimiter *limiter)
 
     if (!openFile()) {
         m_state = State::Ended;
-        emit failed(QStringLiteral("无法打开文件"));
+        emit failed(QStringLiteral("无法打开文件"), false);
         return;
     }
     SegmentPlan stored;
@@ -200,6 +200,9 @@ void SegmentedTransfer::onFinished(SegmentConnection *connection, SegmentConnect
     case SegmentConnection::Result::Failed:
         retryLater(segment, connection->failure());
         return;
+    case SegmentConnection::Result::WriteFailed:
+        failWith(m_file->errorString(), true);
+        return;
     case SegmentConnection::Result::Changed:
         restartPackage();
         return;
@@ -300,11 +303,11 @@ void SegmentedTransfer::finishPackage()
     emit finished(m_plan.total());
 }
 
-void SegmentedTransfer::failWith(const QString &message)
+void SegmentedTransfer::failWith(const QString &message, bool writeFailed)
 {
     saveNow();
     endTransfer();
-    emit failed(message);
+    emit failed(message, writeFailed);
 }
 
 void SegmentedTransfer::abort()

@@ -57,6 +57,7 @@ public:
 
     qint64 total() const { return m_plan.total(); }
     qint64 doneBytes() const { return m_plan.doneBytes(); }
+    qint64 contiguousBytes() const { return m_plan.isEmpty() ? 0 : m_plan.contiguousBytes(); }
     // The Range headers of the requests sent so far, in order (for the log and tests).
     QStringList sentRanges() const { return m_sentRanges; }
 
@@ -68,7 +69,8 @@ signals:
     // The stored plan ("" once it is no longer needed) and the bytes on disk.
     void segmentsChanged(QString segments, qint64 done);
     void finished(qint64 total);
-    void failed(QString message);
+    // writeFailed: the package file refused bytes (a full disk, most likely), which no retry mends.
+    void failed(QString message, bool writeFailed);
     void aborted(qint64 done);
     // Segments cannot be used: one connection should continue from contiguousBytes.
     void fallBack(qint64 contiguousBytes);
@@ -97,7 +99,7 @@ private:
     void stopAll();
     void endTransfer();
     void finishPackage();
-    void failWith(const QString &message);
+    void failWith(const QString &message, bool writeFailed = false);
     void fallBackNow(qint64 contiguousBytes);
 
     const QString m_url;

@@ -28,4 +28,10 @@ constexpr char StartFailed[] = "qidongshibai";                       // 5: the g
 constexpr char GetGame[] = "huoquyouxi";                             // 0: local data cleared
 constexpr char LocalDataCleared[] = "localHasClear"; // argument of the page's setHasSelectInstall
 
+// Why a download or an install ended; shown beside the task and sent as its error text.
+constexpr char RangeRefused[] = "xuchuanbeijujue";      // 3: the server refused every resume (416)
+constexpr char ChecksumMismatch[] = "jiaoyanshibai";    // 3: the package's MD5 differs; it was deleted
+constexpr char DiskFull[] = "cipanyiman__%1";           // 3: no room for the package; %1 is the size needed
+constexpr char PackageDamaged[] = "anzhuangbaosunhuai"; // 3: the archiver found the package damaged
+
 } // namespace tasks::tips

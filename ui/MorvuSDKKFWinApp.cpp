@@ -153,6 +153,7 @@ void MorvuSDKKFWinApp::wireTaskManager()
     ManageThread *tasks = manageThread;
     connect(this, &MorvuSDKKFWinApp::wantManageThreadQuit, tasks, &ManageThread::wantManageThreadQuit);
     connect(tasks, &QThread::finished, this, &MorvuSDKKFWinApp::manageThreadHasFinished);
+    connect(this, &MorvuSDKKFWinApp::manageThreadPackageMd5, tasks, &ManageThread::expectPackageMd5);
     connect(this, &MorvuSDKKFWinApp::manageThreadCrateTask, tasks, &ManageThread::createTask);
     connect(this, &MorvuSDKKFWinApp::checkLocalGameResource, tasks, &ManageThread::checkLocalGameResource);
     connect(this, &MorvuSDKKFWinApp::manageThreadRecheckInstall, tasks, &ManageThread::recheckInstall);

@@ -72,6 +72,8 @@ signals:
     void manageThreadCrateTask(QString productId, QString productName, QString url, QString start,
                                QString install, QString logo, QString platform, QString package,
                                QString versionNo, QString versionName);
+    // The package checksum a "downGame" or "updateGame" carries ("" when none), sent just before it.
+    void manageThreadPackageMd5(QString productId, QString url, QString md5);
     void checkLocalGameResource(QString productId, QString productName, QString url, QString start,
                                 QString install, QString logo, QString platform, QString package,
                                 QString versionNo, QString versionName);

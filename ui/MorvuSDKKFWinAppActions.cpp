@@ -71,6 +71,7 @@ void MorvuSDKKFWinApp::dispatchDataAction(const QString &action, const ActionEnv
                                     field("installcmd"), QString(), field("platform"), field("package"),
                                     field("versionNo"), field("versionName"));
     } else if (action == QLatin1String("downGame")) {
+        emit manageThreadPackageMd5(field("productId"), field("url"), field("md5"));
         emit manageThreadCrateTask(field("productId"), field("productName"), field("url"), field("startcmd"),
                                    field("installcmd"), field("logo"), field("platform"), field("package"),
                                    field("versionNo"), field("versionName"));
@@ -81,6 +82,7 @@ void MorvuSDKKFWinApp::dispatchDataAction(const QString &action, const ActionEnv
     } else if (action == QLatin1String("pauseDown")) {
         emit manageThreadPauseTask(field("productId"));
     } else if (action == QLatin1String("updateGame")) {
+        emit manageThreadPackageMd5(field("productId"), field("url"), field("md5"));
         emit manageThreadUpdateGame(field("productId"), field("url"), field("versionNo"),
                                     field("versionName"));
     } else if (action == QLatin1String("startApp")) {

@@ -74,7 +74,27 @@ public:
     bool control(const QJsonObject &changes) { return post(QStringLiteral("/_control"), changes); }
     bool reset() { return post(QStringLiteral("/_control/reset"), QJsonObject()); }
 
-    // The package requests served so far: {"path", "range", "status", "sent"} each.
+    // Serves another content under the address of a package: "other" (same size, new content and ETag),
+    // "damaged" (bytes in the middle overwritten) or "original".
+    bool replace(const QString &file, const QString &content)
+    {
+        return control({{QStringLiteral("replace"),
+                         QJsonObject{{QStringLiteral("file"), file}, {QStringLiteral("content"), content}}}});
+    }
+    // The MD5 the catalogue gives for the package at url ("" when it lists none).
+    QString catalogueMd5(const QString &url)
+    {
+        const QJsonObject catalogue = QJsonDocument::fromJson(get(QStringLiteral("/api/catalogue"))).object();
+        for (const QJsonValue &game : catalogue.value(QStringLiteral("games")).toArray()) {
+            for (const QJsonValue &version : game.toObject().value(QStringLiteral("versions")).toArray()) {
+                if (version.toObject().value(QStringLiteral("url")).toString() == url)
+                    return version.toObject().value(QStringLiteral("md5")).toString();
+            }
+        }
+        return QString();
+    }
+
+    // The package requests served so far: {"path", "range", "ifRange", "status", "sent"} each.
     QJsonArray requests()
     {
         const QByteArray body = get(QStringLiteral("/_control/requests"));

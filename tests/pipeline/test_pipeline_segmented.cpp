@@ -99,6 +99,8 @@ private slots:
     {
         PipelineFixture f(fourConnections());
         QVERIFY(demo.control({{QStringLiteral("throttle"), 1500000}}));
+        // The page gives the package's MD5: bytes that arrive out of order are checked all the same.
+        f.thread->expectPackageMd5(product, demo.url(bigGame), QString::fromLatin1(sourceMd5));
         f.createTask(product, demo.url(bigGame));
         waitInstalled(f);
         verifyPackage(f);
@@ -174,6 +176,52 @@ private slots:
                          qPrintable(resumed.join(' ') + " / " + paused.toText()));
         }
         QVERIFY(!resumed.contains(QStringLiteral("bytes=0-")));
+    }
+
+    // Replaced on the service between the pause and the resume (same address and size, other content and
+    // ETag): the segments' If-Range does not match, and the package starts over instead of being spliced.
+    void changedPackageStartsOver()
+    {
+        PipelineFixture f(fourConnections());
+        QVERIFY(demo.control({{QStringLiteral("throttle"), 600000}}));
+        f.createTask(product, demo.url(bigGame));
+        QTRY_VERIFY_WITH_TIMEOUT(storedPlan(f).doneBytes() > total / 4 && storedPlan(f).count() >= 4, 30000);
+        f.thread->pauseTask(product);
+        QTRY_COMPARE_WITH_TIMEOUT(f.status(product), QStringLiteral("4"), 10000);
+        const QString savePath = f.task(product).value(QStringLiteral("savePath"));
+        QVERIFY(demo.replace(bigGame, QStringLiteral("other")));
+        const QString newMd5 = demo.catalogueMd5(demo.url(bigGame));
+        QVERIFY(!newMd5.isEmpty() && newMd5 != QString::fromLatin1(sourceMd5));
+
+        const int before = demo.requests().size();
+        QVERIFY(demo.control({{QStringLiteral("throttle"), 0}}));
+        f.createTask(product, demo.url(bigGame));
+        waitInstalled(f);
+        QCOMPARE(f.task(product).value(QStringLiteral("savePath")), savePath);
+        QCOMPARE(QString::fromLatin1(DemoService::md5(savePath)), newMd5);
+        QCOMPARE(f.store->packageCheck(product).validator, QLatin1Char('"') + newMd5 + QLatin1Char('"'));
+        QCOMPARE(f.task(product).value(QStringLiteral("segments")), QString());
+        const QJsonArray requests = demo.requests();
+        bool refused = false; // a segment's If-Range did not match: the whole new file was offered
+        for (int i = before; i < requests.size(); ++i) {
+            const QJsonObject entry = requests.at(i).toObject();
+            refused = refused || (entry.value(QStringLiteral("status")).toInt() == 200 &&
+                                  !entry.value(QStringLiteral("ifRange")).toString().isEmpty());
+        }
+        QVERIFY(refused);
+        QVERIFY(rangesOf(requests, before).contains(QStringLiteral("bytes=0-")));
+        QVERIFY(f.errors->isEmpty());
+    }
+
+    void checksumMismatchDeletesTheSegmentedPackage()
+    {
+        PipelineFixture f(fourConnections());
+        f.thread->expectPackageMd5(product, demo.url(bigGame), QStringLiteral("0123456789abcdef0123456789abcdef"));
+        f.createTask(product, demo.url(bigGame));
+        QTRY_COMPARE_WITH_TIMEOUT(f.status(product), QStringLiteral("3"), 60000);
+        QTRY_VERIFY(!f.errors->isEmpty());
+        QCOMPARE(f.errors->last().at(1).toString(), QStringLiteral("jiaoyanshibai"));
+        QVERIFY(!QFileInfo::exists(f.task(product).value(QStringLiteral("savePath"))));
     }
 
     // A connection cut halfway or left silent is tried again on its own; the others go on.

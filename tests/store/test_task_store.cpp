@@ -344,18 +344,25 @@ void TestTaskStore::updatesTouchOnlyTheirColumns_data()
         << StoreOp([](TaskManager &s, const QString &, const QString &p) {
                return s.setUpdateFields(p, 0, QString(), QString(), QString(), QString(), QString());
            })
-        << true
-        << StringMap{
-               {"nowStatus", "0"}, {"savePath", ""}, {"downSize", "0"}, {"totalSize", "0"}, {"segments", ""}};
+        << true << StringMap{{"nowStatus", "0"}, {"savePath", ""}, {"downSize", "0"}, {"totalSize", "0"},
+                             {"validator", ""},  {"md5", ""},      {"segments", ""}};
     QTest::newRow("update queued with new values") << StoreOp([](TaskManager &s, const QString &,
                                                                  const QString &p) {
         return s.setUpdateFields(p, 0, QStringLiteral("http://n/p.patch"), QStringLiteral("9"),
                                  QStringLiteral("1.0.9"), QStringLiteral("p.patch"), QStringLiteral("8"));
-    }) << true << StringMap{{"nowStatus", "0"},       {"savePath", ""},
-                            {"downSize", "0"},        {"totalSize", "0"},
-                            {"segments", ""},         {"url", "http://n/p.patch"},
-                            {"updateToVersion", "9"}, {"updateToVersionName", "1.0.9"},
-                            {"fileName", "p.patch"},  {"fromVersion", "8"}};
+    }) << true
+                                                   << StringMap{{"nowStatus", "0"},
+                                                                {"savePath", ""},
+                                                                {"downSize", "0"},
+                                                                {"totalSize", "0"},
+                                                                {"url", "http://n/p.patch"},
+                                                                {"updateToVersion", "9"},
+                                                                {"updateToVersionName", "1.0.9"},
+                                                                {"fileName", "p.patch"},
+                                                                {"fromVersion", "8"},
+                                                                {"validator", ""},
+                                                                {"md5", ""},
+                                                                {"segments", ""}};
     QTest::newRow("version name only") << StoreOp([](TaskManager &s, const QString &, const QString &p) {
         return s.setVersion(p, QString(), QStringLiteral("1.0.5"));
     }) << true << StringMap{{"versionName", "1.0.5"}};

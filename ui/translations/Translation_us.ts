@@ -356,6 +356,22 @@
         <source>localHasClear</source>
         <translation>Local data cleared</translation>
     </message>
+    <message>
+        <source>xuchuanbeijujue</source>
+        <translation>The server refused to continue the download; try again later</translation>
+    </message>
+    <message>
+        <source>jiaoyanshibai</source>
+        <translation>The package failed its checksum check and was deleted; download it again</translation>
+    </message>
+    <message>
+        <source>cipanyiman__%1</source>
+        <translation>The disk is full: %1 more free space is needed</translation>
+    </message>
+    <message>
+        <source>anzhuangbaosunhuai</source>
+        <translation>The package is damaged and was deleted; download it again</translation>
+    </message>
 </context>
 <context>
     <name>MorvuSDKKFWinApp</name>

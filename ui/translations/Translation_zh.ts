@@ -356,6 +356,22 @@
         <source>localHasClear</source>
         <translation>本地数据已清除</translation>
     </message>
+    <message>
+        <source>xuchuanbeijujue</source>
+        <translation>服务器拒绝继续下载，请稍后重新下载</translation>
+    </message>
+    <message>
+        <source>jiaoyanshibai</source>
+        <translation>安装包校验失败，已删除，请重新下载</translation>
+    </message>
+    <message>
+        <source>cipanyiman__%1</source>
+        <translation>磁盘空间已满，还需要 %1 可用空间</translation>
+    </message>
+    <message>
+        <source>anzhuangbaosunhuai</source>
+        <translation>安装包已损坏，已删除，请重新下载</translation>
+    </message>
 </context>
 <context>
     <name>MorvuSDKKFWinApp</name>

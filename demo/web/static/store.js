@@ -90,7 +90,7 @@
         return {
             productId: g.productId, productName: g.productName, url: g.url, startcmd: g.startcmd,
             installcmd: g.installcmd, logo: g.logo, platform: g.platform, package: g.package,
-            versionNo: g.versionNo, versionName: g.versionName
+            versionNo: g.versionNo, versionName: g.versionName, md5: g.md5
         };
     }
 
@@ -149,14 +149,14 @@
         return s.status === 5 && s.versionNo !== '' && Number(s.versionNo) < Number(g.versionNo);
     }
 
-    function updateUrl(g, s) {
+    function updatePackage(g, s) {
         var patch = (g.patches || []).filter(function (p) {
             return p.from === s.versionNo && p.to === g.versionNo;
         })[0];
         if (patch && Number(s.versionZipExists) === 1 && s.baseVersionNo === s.versionNo) {
-            return patch.url;
+            return { url: patch.url, md5: patch.md5 };
         }
-        return g.url;
+        return { url: g.url, md5: g.md5 };
     }
 
     function speedText(runRate) {
@@ -220,9 +220,9 @@
     }
 
     function update(g) {
-        var s = stateOf(g.productId);
+        var p = updatePackage(g, stateOf(g.productId));
         sendAction('updateGame', {
-            productId: g.productId, versionNo: g.versionNo, versionName: g.versionName, url: updateUrl(g, s)
+            productId: g.productId, versionNo: g.versionNo, versionName: g.versionName, url: p.url, md5: p.md5
         });
     }
 
