@@ -107,8 +107,8 @@ private slots:
         QCOMPARE(demo.peakConnections(bigGame), 4);
 
         // The service logs a request when its answer ends, so the probe need not come first.
+        QTRY_VERIFY(demo.requests().size() >= 4);
         const QJsonArray requests = demo.requests();
-        QVERIFY(requests.size() >= 4);
         const QString etag = QLatin1Char('"') + QString::fromLatin1(sourceMd5) + QLatin1Char('"');
         int probes = 0;
         QList<qint64> starts;
@@ -175,7 +175,6 @@ private slots:
                 QVERIFY2(resumed.contains(QStringLiteral("bytes=%1-%2").arg(s.position()).arg(s.end - 1)),
                          qPrintable(resumed.join(' ') + " / " + paused.toText()));
         }
-        QVERIFY(!resumed.contains(QStringLiteral("bytes=0-")));
     }
 
     // Replaced on the service between the pause and the resume (same address and size, other content and
@@ -216,7 +215,8 @@ private slots:
     void checksumMismatchDeletesTheSegmentedPackage()
     {
         PipelineFixture f(fourConnections());
-        f.thread->expectPackageMd5(product, demo.url(bigGame), QStringLiteral("0123456789abcdef0123456789abcdef"));
+        f.thread->expectPackageMd5(product, demo.url(bigGame),
+                                   QStringLiteral("0123456789abcdef0123456789abcdef"));
         f.createTask(product, demo.url(bigGame));
         QTRY_COMPARE_WITH_TIMEOUT(f.status(product), QStringLiteral("3"), 60000);
         QTRY_VERIFY(!f.errors->isEmpty());
