@@ -192,7 +192,10 @@ void DownloadThread::startSegmented()
     options.progressIntervalMs = m_timing.progressIntervalMs;
     m_segmented = new SegmentedTransfer(url, savePath, options, this);
     m_segmented->setResumeState(m_storedSegments, startSize, m_storedTotalSize, m_storedValidator);
-    // Segments arrive out of order: the hash follows the bytes that are contiguous from the start.
+    // Segments arrive out of order: the hash can only follow the bytes that are contiguous from the start
+    // and must read most of the package back at the end. That is paid only where the page gave an MD5 to
+    // check; otherwise the package's MD5 is computed later, off this thread, as for a kept package.
+    m_hashSegments = !m_expectedMd5.isEmpty();
     m_hash.start(savePath, 0);
     connect(m_segmented, &SegmentedTransfer::answerAccepted, this,
             [this](const QString &validator, qint64 total) {
@@ -207,7 +210,7 @@ void DownloadThread::startSegmented()
     connect(m_segmented, &SegmentedTransfer::finished, this, [this](qint64 total) {
         endSegmented();
         m_hash.grownTo(total);
-        if (checksumMatches())
+        if (!m_hashSegments || checksumMatches())
             emit workFinish(id, productId, total, savePath, installcmd, startcmd);
     });
     connect(m_segmented, &SegmentedTransfer::failed, this, [this](const QString &message, bool writeFailed) {
@@ -257,8 +260,10 @@ void DownloadThread::emitSegmentedProgress(qint64 done, qint64 total, bool write
                                           tasks::formatSpeed(done - m_segmentedStartBytes, elapsed), writeDB);
     if (startTime == 0)
         startTime = now;
-    m_hash.grownTo(m_segmented->contiguousBytes());
-    keepHashing();
+    if (m_hashSegments) {
+        m_hash.grownTo(m_segmented->contiguousBytes());
+        keepHashing();
+    }
 }
 
 void DownloadThread::endSegmented()

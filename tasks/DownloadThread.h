@@ -141,6 +141,7 @@ private:
 
     QNetworkAccessManager *m_manager = nullptr;
     SegmentedTransfer *m_segmented = nullptr;
+    bool m_hashSegments = false;
     int m_connections = 1;
     QString m_storedSegments;
     qint64 m_segmentedStartBytes = 0;

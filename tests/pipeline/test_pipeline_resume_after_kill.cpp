@@ -99,6 +99,8 @@ private slots:
         } else {
             QVERIFY(onDisk < total);
         }
+        // The killed process's answers are logged once the service notices their connections closed.
+        QTRY_VERIFY(demo.connections().value(QStringLiteral("active")).toObject().isEmpty());
         const int requestsBefore = demo.requests().size();
 
         QVERIFY(demo.control({{QStringLiteral("throttle"), 0}}));
