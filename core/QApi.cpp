@@ -24,9 +24,9 @@ namespace {
 const char *const settingsFileName = "/conf/35967744223239575160075770677918";
 const char *const requiredSettingKeys[] = {"useSound", "showAfterCloseGame", "downloadLimit",
                                            "laucherAppAfter", "closeAction"};
-const char *const loadedSettingKeys[] = {"useSound",          "autoLauch",   "showAfterCloseGame",
-                                         "laucherAppAfter",   "closeAction", "downloadLimit",
-                                         "downloadLimitRate", "downloadPath"};
+const char *const loadedSettingKeys[] = {"useSound",          "autoLauch",    "showAfterCloseGame",
+                                         "laucherAppAfter",   "closeAction",  "downloadLimit",
+                                         "downloadLimitRate", "downloadPath", "downloadConnections"};
 const char *const installPathKey = "userSelectInstallPath";
 
 QString stringOr(const json::Object &object, const char *key, const QString &fallback)
@@ -254,6 +254,7 @@ QMap<QString, QString> QApi::loadSystemConf() const
         {QStringLiteral("userSelectInstallPath"), QString()},
         {QStringLiteral("downloadLimit"), QStringLiteral("0")},
         {QStringLiteral("downloadLimitRate"), QString()},
+        {QStringLiteral("downloadConnections"), QStringLiteral("4")},
         {QStringLiteral("agreement"), derivedLink(website, 1, productCode, agreementUrl)},
         {QStringLiteral("privateUrl"), derivedLink(website, 2, productCode, privacyUrl)},
         {QStringLiteral("licenseUrl"), license},

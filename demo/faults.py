@@ -12,7 +12,9 @@ DEFAULTS = {
     "statusTimes": -1,        # how many requests get `status` before it switches itself off; -1: all
     "dropAfter": -1,          # close the connection after this many body bytes; -1: off
     "dropTimes": -1,          # how many responses are cut before it switches itself off; -1: all
-    "throttle": 0,            # bytes per second for file bodies; 0: no limit
+    "throttle": 0,            # bytes per second for each file body, so per connection; 0: no limit
+    "stallAfter": -1,         # send this many body bytes, then nothing more until the client leaves; -1: off
+    "stallTimes": -1,         # how many responses stall before it switches itself off; -1: all
     # Storefront readiness: milliseconds before the page sends "hideWait"; -1 never sends it.
     "hideWaitDelayMs": 0,
     # Self-update: the storefront sends "updateMainexe" by itself right after "hideWait" when the
@@ -26,8 +28,8 @@ DEFAULTS = {
     "autoDownload": "",
 }
 
-_INT_KEYS = ("status", "statusTimes", "dropAfter", "dropTimes", "throttle", "hideWaitDelayMs",
-             "qrConfirmAfterPolls", "checkLoginDelayMs")
+_INT_KEYS = ("status", "statusTimes", "dropAfter", "dropTimes", "throttle", "stallAfter", "stallTimes",
+             "hideWaitDelayMs", "qrConfirmAfterPolls", "checkLoginDelayMs")
 MAX_LOG = 2000
 
 
@@ -36,11 +38,14 @@ class Faults:
         self._lock = threading.Lock()
         self._state = copy.deepcopy(DEFAULTS)
         self._requests = []
+        self._active = {}  # path -> package responses being sent right now
+        self._peak = {}    # path -> the most at once since the last reset
 
     def reset(self):
         with self._lock:
             self._state = copy.deepcopy(DEFAULTS)
             self._requests = []
+            self._peak = dict(self._active)
 
     def snapshot(self):
         with self._lock:
@@ -77,9 +82,9 @@ class Faults:
         with self._lock:
             s = self._state
             if not path.startswith(s["pathPrefix"]):
-                return {"ignoreRange": False, "status": 0, "dropAfter": -1, "throttle": 0}
+                return {"ignoreRange": False, "status": 0, "dropAfter": -1, "throttle": 0, "stallAfter": -1}
             plan = {"ignoreRange": s["ignoreRange"], "status": s["status"], "dropAfter": s["dropAfter"],
-                    "throttle": s["throttle"]}
+                    "throttle": s["throttle"], "stallAfter": s["stallAfter"]}
             if plan["status"]:
                 if s["statusTimes"] > 0:
                     s["statusTimes"] -= 1
@@ -91,8 +96,14 @@ class Faults:
                 if s["dropTimes"] == 0:
                     s["dropAfter"] = -1
                     s["dropTimes"] = -1
+            if not plan["status"] and plan["stallAfter"] >= 0 and s["stallTimes"] > 0 and not head:
+                s["stallTimes"] -= 1
+                if s["stallTimes"] == 0:
+                    s["stallAfter"] = -1
+                    s["stallTimes"] = -1
             if plan["status"]:
                 plan["dropAfter"] = -1
+                plan["stallAfter"] = -1
             return plan
 
     def value(self, key):
@@ -109,3 +120,19 @@ class Faults:
     def requests(self):
         with self._lock:
             return list(self._requests)
+
+    def connection_opened(self, path):
+        with self._lock:
+            self._active[path] = self._active.get(path, 0) + 1
+            self._peak[path] = max(self._peak.get(path, 0), self._active[path])
+
+    def connection_closed(self, path):
+        with self._lock:
+            self._active[path] -= 1
+            if not self._active[path]:
+                del self._active[path]
+
+    def connections(self):
+        """Package responses being sent per path, and the most at once since the last reset."""
+        with self._lock:
+            return {"active": dict(self._active), "peak": dict(self._peak)}

@@ -6,6 +6,7 @@ download on loopback.
 
 import email.utils
 import os
+import select
 import socket
 import time
 
@@ -123,7 +124,12 @@ def serve_file(handler, path, content_type, etag, plan, head):
         limit = length
         if plan["dropAfter"] >= 0:
             limit = min(length, plan["dropAfter"])
+        stall = plan.get("stallAfter", -1)
+        if 0 <= stall < limit:
+            limit = stall
         sent = _send_body(handler.connection, f, offset, limit, plan["throttle"])
+        if 0 <= stall < length and sent == stall:
+            _hold_until_client_leaves(handler.connection)
         if sent < length:
             # Either the client went away or a drop was asked for: end the connection, keeping the
             # bytes already sent (a FIN, not a reset, so the client reads them before the end).
@@ -133,6 +139,20 @@ def serve_file(handler, path, content_type, etag, plan, head):
             except OSError:
                 pass
         return status, sent
+
+
+def _hold_until_client_leaves(sock, longest=600.0):
+    """A stalled response: the connection stays open and silent until the client closes it."""
+    deadline = time.monotonic() + longest
+    while time.monotonic() < deadline:
+        readable, _, _ = select.select([sock], [], [], 0.2)
+        if readable:
+            try:
+                if not sock.recv(4096, socket.MSG_PEEK):
+                    return
+            except OSError:
+                return
+            time.sleep(0.05)  # a pipelined request waits behind the stall; keep holding
 
 
 def _send_body(sock, f, offset, count, throttle):

@@ -246,8 +246,15 @@ class Handler(BaseHTTPRequestHandler):
             record.update({"status": 404, "sent": 0})
         else:
             content_type = CONTENT_TYPES.get(os.path.splitext(rel)[1].lower(), "application/octet-stream")
-            status, sent = fileserve.serve_file(self, entry["path"], content_type, '"%s"' % entry["md5"],
-                                                plan, head)
+            faults = self.service.faults
+            if not head:
+                faults.connection_opened(path)
+            try:
+                status, sent = fileserve.serve_file(self, entry["path"], content_type, '"%s"' % entry["md5"],
+                                                    plan, head)
+            finally:
+                if not head:
+                    faults.connection_closed(path)
             record.update({"status": status, "sent": sent})
         self.service.faults.record(record)
 
@@ -257,6 +264,9 @@ class Handler(BaseHTTPRequestHandler):
         svc = self.service
         if path == "/_control/requests":
             self.send_json({"requests": svc.faults.requests()})
+            return
+        if path == "/_control/connections":
+            self.send_json(svc.faults.connections())
             return
         if path == "/_control/reset":
             if body is None:

@@ -47,7 +47,7 @@ const char *const schemaStatements[] = {
     "savePath text, totalSize text, downSize text, nowStatus text, errorMessage text, startcmd text, "
     "installcmd text, logo text, platform text, package text, versionNo text, versionName text, "
     "fromVersion text, updateToVersion text, updateToVersionName text, isTop text default '0', "
-    "createTime text, updateTime text, validator text, md5 text)",
+    "createTime text, updateTime text, validator text, md5 text, segments text)",
     // The scheduler polls the waiting tasks in id order many times a second.
     "create index if not exists brel_download_task_waiting on brel_download_task (nowStatus, id)",
     "create index if not exists brel_download_task_product on brel_download_task (productId)",
@@ -66,12 +66,28 @@ QStringList keyList(std::initializer_list<const char *> names)
 const QStringList getTaskKeys =
     keyList({"id", "productName", "productId", "fileName", "savePath", "totalSize", "downSize", "url",
              "createTime", "errorMessage", "nowStatus", "startcmd", "installcmd", "versionNo", "versionName",
-             "fromVersion", "updateToVersion", "updateToVersionName"});
+             "fromVersion", "updateToVersion", "updateToVersionName", "segments"});
 
-const QStringList waitingTaskKeys =
-    keyList({"id", "productName", "productId", "fileName", "savePath", "totalSize", "downSize", "url",
-             "createTime", "errorMessage", "nowStatus", "startcmd", "installcmd", "package", "platform",
-             "versionNo", "versionName", "updateToVersion", "updateToVersionName"});
+const QStringList waitingTaskKeys = keyList({"id",
+                                             "productName",
+                                             "productId",
+                                             "fileName",
+                                             "savePath",
+                                             "totalSize",
+                                             "downSize",
+                                             "url",
+                                             "createTime",
+                                             "errorMessage",
+                                             "nowStatus",
+                                             "startcmd",
+                                             "installcmd",
+                                             "package",
+                                             "platform",
+                                             "versionNo",
+                                             "versionName",
+                                             "updateToVersion",
+                                             "updateToVersionName",
+                                             "segments"});
 
 // Copied unchanged from the row into both lists, and into the list of given products only.
 const QStringList copiedKeys = keyList({"productId", "productName", "logo", "platform", "url", "package",
@@ -81,7 +97,7 @@ const QStringList selectedOnlyKeys = keyList({"updateToVersion", "updateToVersio
 const QStringList listKeys =
     keyList({"productId", "productName", "logo", "platform", "url", "package", "startcmd", "installcmd",
              "versionNo", "versionName", "updateToVersion", "updateToVersionName", "totalSize", "downSize",
-             "savePath", "nowStatus"});
+             "savePath", "nowStatus", "segments"});
 
 // The value bound for a product identifier or row id. A decimal identifier is bound as a number, so the
 // column's text affinity turns it into its canonical text and it matches the rows it matched when it was
@@ -132,7 +148,7 @@ QMap<QString, QString> taskFields(const QString &productId, const QString &produ
 }
 
 // Columns added after the first release; an older database gets them when it is opened.
-const char *const addedTaskColumns[] = {"validator", "md5"};
+const char *const addedTaskColumns[] = {"validator", "md5", "segments"};
 
 void putText(json::Object &object, const QString &key, const QString &value)
 {
@@ -496,6 +512,13 @@ bool TaskManager::setSizesAndPath(const QString &id, qint64 downSize, qint64 tot
                         {QStringLiteral("savePath"), savePath}});
 }
 
+bool TaskManager::setSegments(const QString &id, const QString &segments, qint64 downSize)
+{
+    return updateWhere(
+        Role::Thread, QStringLiteral("id"), id,
+        {{QStringLiteral("segments"), segments}, {QStringLiteral("downSize"), QString::number(downSize)}});
+}
+
 bool TaskManager::setTransferValidator(const QString &id, const QString &validator, qint64 totalSize,
                                        const QString &savePath)
 {
@@ -540,6 +563,7 @@ bool TaskManager::setUpdateFields(const QString &productId, int status, const QS
         {QStringLiteral("savePath"), QString()},
         {QStringLiteral("downSize"), QStringLiteral("0")},
         {QStringLiteral("totalSize"), QStringLiteral("0")},
+        {QStringLiteral("segments"), QString()},
         // The validator and checksum belonged to the old package.
         {QStringLiteral("validator"), QString()},
         {QStringLiteral("md5"), QString()},
@@ -680,8 +704,10 @@ QString TaskManager::encodeList(const QList<TaskRecord> &rows, const QStringList
 
         const QFileInfo package(savePath);
         const bool packageExists = !savePath.isEmpty() && package.exists();
+        // A file written in segments has holes: its size is not what it holds.
+        const bool plainFile = packageExists && row.value(QStringLiteral("segments")).isEmpty();
         const QString localSize =
-            packageExists ? QString::number(package.size()) : row.value(QStringLiteral("downSize"));
+            plainFile ? QString::number(package.size()) : row.value(QStringLiteral("downSize"));
 
         // Filled where it is stored: the entries are not copied.
         list << json::Value(json::Object());

@@ -63,9 +63,9 @@ public:
 
     // True when a row exists for productId and its stored productId is a positive decimal number.
     bool hasTask(const QString &productId);
-    // The row's 18 task keys; every key with "" when no row matches; an empty map when the read fails.
+    // The row's 19 task keys; every key with "" when no row matches; an empty map when the read fails.
     tasks::TaskRecord getTask(const QString &productId);
-    // Up to 5 tasks at status 0 in ascending id order, 19 keys each (no fromVersion).
+    // Up to 5 tasks at status 0 in ascending id order, 20 keys each (no fromVersion).
     QList<tasks::TaskRecord> waitingTasks();
     bool deleteTask(const QString &productId);
 
@@ -77,6 +77,9 @@ public:
     bool setStatusAndError(const QString &productId, int status, const QString &errorMessage);
     bool setStatusDownSizeAndPath(const QString &id, int status, qint64 downSize, const QString &savePath);
     bool setSizesAndPath(const QString &id, qint64 downSize, qint64 totalSize, const QString &savePath);
+    // What each segment of a download written over several connections holds ("" for a plain file), and
+    // the bytes on disk.
+    bool setSegments(const QString &id, const QString &segments, qint64 downSize);
     // What proves a kept partial package belongs to the package on the server, and the checksum the
     // complete package must have ("" when unknown).
     struct PackageCheck

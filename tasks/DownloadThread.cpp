@@ -5,6 +5,8 @@
 #include "tasks/BandwidthLimiter.h"
 #include "tasks/DownloadFailure.h"
 #include "tasks/HttpAnswer.h"
+#include "tasks/SegmentPlan.h"
+#include "tasks/SegmentedTransfer.h"
 #include "tasks/TaskFormat.h"
 #include "tasks/TaskPaths.h"
 #include "tasks/TaskTips.h"
@@ -99,6 +101,16 @@ void DownloadThread::setTiming(const Timing &timing)
     m_timing = timing;
 }
 
+void DownloadThread::setConnections(int connections)
+{
+    m_connections = qMax(1, connections);
+}
+
+void DownloadThread::setStoredSegments(const QString &segments)
+{
+    m_storedSegments = segments;
+}
+
 QString DownloadThread::rangeHeader() const
 {
     if (startSize > 0 && m_storedTotalSize > startSize)
@@ -155,7 +167,117 @@ void DownloadThread::start(QNetworkAccessManager *manager, BandwidthLimiter *lim
         fail(tasks::failure::text(tasks::tips::InternalError), QStringLiteral("no network manager"));
         return;
     }
+    if (m_connections > 1) {
+        startSegmented();
+        return;
+    }
+    if (!m_storedSegments.isEmpty()) {
+        // A file written in segments may have holes: one connection continues only its contiguous start.
+        SegmentPlan plan;
+        qint64 contiguous = 0;
+        if (SegmentPlan::fromText(m_storedSegments, &plan)) {
+            plan.clampToFileSize(fileSizeOnDisk());
+            contiguous = plan.contiguousBytes();
+            m_storedTotalSize = plan.total();
+        }
+        if (!continueWithOneConnection(contiguous))
+            return;
+    }
     issueRequest(true);
+}
+
+void DownloadThread::startSegmented()
+{
+    SegmentedTransfer::Options options;
+    options.connections = m_connections;
+    options.stallTimeoutMs = m_timing.stallTimeoutMs;
+    options.progressIntervalMs = m_timing.progressIntervalMs;
+    m_segmented = new SegmentedTransfer(url, savePath, options, this);
+    m_segmented->setResumeState(m_storedSegments, startSize, m_storedTotalSize, m_storedValidator);
+    // Segments arrive out of order: the hash can only follow the bytes that are contiguous from the start
+    // and must read most of the package back at the end. That is paid only where the page gave an MD5 to
+    // check; otherwise the package's MD5 is computed later, off this thread, as for a kept package.
+    m_hashSegments = !m_expectedMd5.isEmpty();
+    m_hash.start(savePath, 0);
+    connect(m_segmented, &SegmentedTransfer::answerAccepted, this,
+            [this](const QString &validator, qint64 total) {
+                m_storedValidator = validator;
+                m_storedTotalSize = total;
+                m_hash.start(savePath, 0);
+                emit answerAccepted(id, productId, validator, total, savePath);
+            });
+    connect(m_segmented, &SegmentedTransfer::progress, this, &DownloadThread::emitSegmentedProgress);
+    connect(m_segmented, &SegmentedTransfer::segmentsChanged, this,
+            [this](const QString &segments, qint64 done) { emit segmentsChanged(id, segments, done); });
+    connect(m_segmented, &SegmentedTransfer::finished, this, [this](qint64 total) {
+        endSegmented();
+        m_hash.grownTo(total);
+        if (!m_hashSegments || checksumMatches())
+            emit workFinish(id, productId, total, savePath, installcmd, startcmd);
+    });
+    connect(m_segmented, &SegmentedTransfer::failed, this, [this](const QString &message, bool writeFailed) {
+        const qint64 needed = qMax<qint64>(readChunk, m_segmented->total() - m_segmented->doneBytes());
+        endSegmented();
+        emit workRunErrored(id, productId, writeFailed ? writeFailureText(message, needed) : message);
+    });
+    connect(m_segmented, &SegmentedTransfer::aborted, this, [this](qint64 done) {
+        endSegmented();
+        qDebug() << "worker aborted";
+        emit workAbort(id, productId, done, abortKind);
+    });
+    connect(m_segmented, &SegmentedTransfer::fallBack, this, [this](qint64 contiguous) {
+        const qint64 total = m_segmented->total();
+        m_segmented->deleteLater();
+        m_segmented = nullptr;
+        if (total > 0)
+            m_storedTotalSize = total;
+        if (continueWithOneConnection(contiguous))
+            issueRequest(true);
+    });
+    m_segmented->start(m_limiter);
+}
+
+// The file keeps its first contiguousBytes and is continued by appending, as a plain download.
+bool DownloadThread::continueWithOneConnection(qint64 contiguousBytes)
+{
+    if (fileSizeOnDisk() != contiguousBytes && !file->resize(contiguousBytes)) {
+        fail(QStringLiteral("cannot truncate the package file: ") + file->errorString());
+        return false;
+    }
+    startSize = contiguousBytes;
+    m_hash.start(savePath, contiguousBytes);
+    m_storedSegments.clear();
+    emit segmentsChanged(id, QString(), contiguousBytes);
+    return true;
+}
+
+void DownloadThread::emitSegmentedProgress(qint64 done, qint64 total, bool writeDB)
+{
+    const uint now = uint(QDateTime::currentSecsSinceEpoch());
+    if (startTime == 0)
+        m_segmentedStartBytes = done;
+    const uint elapsed = startTime == 0 ? 0 : now - startTime;
+    progressSeen = true;
+    emit notifyManageDownloadProgressSlot(id, productId, done, total, savePath,
+                                          tasks::formatSpeed(done - m_segmentedStartBytes, elapsed), writeDB);
+    if (startTime == 0)
+        startTime = now;
+    if (m_hashSegments) {
+        m_hash.grownTo(m_segmented->contiguousBytes());
+        keepHashing();
+    }
+}
+
+void DownloadThread::endSegmented()
+{
+    m_ended = true;
+    if (m_hashTimer)
+        m_hashTimer->stop();
+    if (file) {
+        file->close();
+        file->deleteLater();
+        file = nullptr;
+    }
 }
 
 void DownloadThread::issueRequest(bool withRange)
@@ -382,9 +504,18 @@ void DownloadThread::writeFailed()
     const qint64 total = m_storedTotalSize > 0 ? m_storedTotalSize
                          : m_expectedBody >= 0 ? startSize + m_expectedBody
                                                : -1;
-    const qint64 needed = total > onDisk ? total - onDisk : readChunk;
+    fail(writeFailureText(file->errorString(), total > onDisk ? total - onDisk : readChunk));
+}
+
+QString DownloadThread::writeFailureText(const QString &reason, qint64 needed) const
+{
+    const qint64 free = platform::freeSpaceFor(savePath);
+    if (free < 0 || free >= readChunk)
+        return QStringLiteral("cannot write the package file: ") + reason;
+    // The volume is full: the bytes written so far stay, and the download resumes from them once
+    // there is room again.
     qDebug() << "disk full while downloading" << productId << reason << "needed" << needed;
-    fail(managerText(tasks::tips::DiskFull).arg(tasks::formatSize(needed)));
+    return managerText(tasks::tips::DiskFull).arg(tasks::formatSize(needed));
 }
 
 bool DownloadThread::checksumMatches()
@@ -472,6 +603,10 @@ void DownloadThread::abortTransfer(int callbackType)
     if (m_ended || m_outcome != Outcome::None)
         return;
     abortKind = callbackType;
+    if (m_segmented) {
+        m_segmented->abort();
+        return;
+    }
     m_abortRequested = true;
     m_outcome = Outcome::Aborted;
     if (reply && !m_replyDone)

@@ -9,6 +9,7 @@
 #include "tasks/PackageHash.h"
 
 class BandwidthLimiter;
+class SegmentedTransfer;
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -48,6 +49,11 @@ public:
     // The MD5 the complete package must have (lower or upper case hex); "" when unknown.
     void setExpectedMd5(const QString &md5);
     void setTiming(const Timing &timing);
+    // Up to this many connections at once where the server allows it (see SegmentedTransfer); 1 keeps
+    // the one connection of a plain download.
+    void setConnections(int connections);
+    // Per-segment progress stored with the task ("" when the file was written by one connection).
+    void setStoredSegments(const QString &segments);
 
     QString taskId() const { return id; }
     QString product() const { return productId; }
@@ -77,6 +83,9 @@ signals:
                                           QString savePath, QString runRate, bool writeDB);
     void workAbort(QString id, QString productId, qlonglong localsize, int callbackType);
     void workRunErrored(QString id, QString productId, QString errorString);
+    // What each segment has written, to be stored with the task ("" once the file is plain again), and
+    // the bytes on disk.
+    void segmentsChanged(QString id, QString segments, qlonglong downSize);
     // An answer that starts the file at byte 0 was accepted: what identifies its content and its size
     // (-1 when unknown).
     void answerAccepted(QString id, QString productId, QString validator, qlonglong totalSize,
@@ -92,6 +101,10 @@ private:
         Failed
     };
 
+    void startSegmented();
+    bool continueWithOneConnection(qint64 contiguousBytes);
+    void emitSegmentedProgress(qint64 done, qint64 total, bool writeDB);
+    void endSegmented();
     void issueRequest(bool withRange);
     void detachReply();
     bool examineAnswer();
@@ -99,6 +112,9 @@ private:
     void answerStartsFile(int status);
     bool restartFromZero(bool reissue);
     void writeFailed();
+    // The text for a write to the package file that failed: disk full (with the bytes still needed), or
+    // the reason.
+    QString writeFailureText(const QString &reason, qint64 needed) const;
     void keepHashing();
     bool checksumMatches();
     void pump();
@@ -128,6 +144,11 @@ private:
     uint startTime = 0;
 
     QNetworkAccessManager *m_manager = nullptr;
+    SegmentedTransfer *m_segmented = nullptr;
+    bool m_hashSegments = false;
+    int m_connections = 1;
+    QString m_storedSegments;
+    qint64 m_segmentedStartBytes = 0;
     QPointer<BandwidthLimiter> m_limiter;
     Timing m_timing;
     qint64 m_storedTotalSize = 0;

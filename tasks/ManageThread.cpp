@@ -8,6 +8,7 @@
 #include "tasks/DownloadFailure.h"
 #include "tasks/ChildProcesses.h"
 #include "tasks/FileHelpers.h"
+#include "tasks/SegmentPlan.h"
 #include "tasks/TaskFormat.h"
 #include "tasks/TaskPaths.h"
 #include "tasks/TaskScheduler.h"
@@ -24,6 +25,21 @@ using tasks::TaskRecord;
 namespace {
 
 constexpr int maxRunningDownloads = 3;
+// Connections of all running downloads together: three downloads of four connections each.
+constexpr int maxTotalConnections = 12;
+constexpr int maxConnectionsPerDownload = 8;
+constexpr int defaultConnectionsPerDownload = 4;
+
+// Connections per download the user chose; anything that is not a number gives the default.
+int downloadConnectionsFromSettings(const QApi *api)
+{
+    bool ok = false;
+    const int wanted = api->getSystemConf(QStringLiteral("downloadConnections"),
+                                          QString::number(defaultConnectionsPerDownload))
+                           .trimmed()
+                           .toInt(&ok);
+    return ok ? qBound(1, wanted, maxConnectionsPerDownload) : defaultConnectionsPerDownload;
+}
 
 // The total download limit the user set, in bytes per second; 0 when there is none.
 qint64 downloadLimitFromSettings(const QApi *api)
@@ -39,6 +55,20 @@ qint64 downloadLimitFromSettings(const QApi *api)
     if (kilobytes <= 0 || kilobytes > 1e12)
         return 0;
     return qint64(kilobytes * 1024.0);
+}
+
+// Bytes of the task's package on disk: what the stored segments hold for a file written in segments (its
+// size says nothing then: it has holes), else the size of the file.
+qint64 downloadedBytes(const TaskRecord &task)
+{
+    const QString savePath = task.value(QStringLiteral("savePath"));
+    const qint64 fileSize = savePath.isEmpty() ? -1 : QFileInfo(savePath).size();
+    SegmentPlan plan;
+    if (fileSize >= 0 && SegmentPlan::fromText(task.value(QStringLiteral("segments")), &plan)) {
+        plan.clampToFileSize(fileSize);
+        return plan.doneBytes();
+    }
+    return fileSize >= 0 ? fileSize : task.value(QStringLiteral("downSize")).toLongLong();
 }
 
 bool isStatus(const TaskRecord &task, int status)
@@ -247,8 +277,17 @@ DownloadThread *ManageThread::prepareWorkerLocked(const TaskRecord &task, const 
     if (startSize <= 0 && QFileInfo(savePath).isFile())
         startSize = QFileInfo(savePath).size();
 
+    // Connections the running downloads leave, keeping one for each download that may still start.
+    int inUse = 0;
+    for (const int n : qAsConst(connectionsOf))
+        inUse += n;
+    const int mayStillStart = qMax(0, maxRunningDownloads - runningWorkers.size() - 1);
+    const int connections =
+        qBound(1, maxTotalConnections - inUse - mayStillStart, downloadConnectionsFromSettings(m_api));
+
     auto *worker = new DownloadThread;
     runningWorkers.insert(productId, worker);
+    connectionsOf.insert(productId, connections);
     const QString installcmd = task.value(QStringLiteral("platform")) == QLatin1String("1")
                                    ? task.value(QStringLiteral("package"))
                                    : task.value(QStringLiteral("installcmd"));
@@ -256,6 +295,10 @@ DownloadThread *ManageThread::prepareWorkerLocked(const TaskRecord &task, const 
                   task.value(QStringLiteral("startcmd")));
     worker->setStartSize(startSize);
     worker->setStoredTotalSize(task.value(QStringLiteral("totalSize")).toLongLong());
+    worker->setConnections(connections);
+    // The stored segments describe the stored file only; a new file starts without any.
+    if (task.value(QStringLiteral("savePath")) == savePath)
+        worker->setStoredSegments(task.value(QStringLiteral("segments")));
     const TaskManager::PackageCheck check = m_store->packageCheck(productId);
     worker->setStoredValidator(check.validator);
     worker->setExpectedMd5(check.md5);
@@ -269,6 +312,8 @@ DownloadThread *ManageThread::prepareWorkerLocked(const TaskRecord &task, const 
             Qt::QueuedConnection);
     connect(worker, &DownloadThread::notifyManageDownloadProgressSlot, this,
             &ManageThread::notifyManageDownloadProgressSlot, Qt::QueuedConnection);
+    connect(worker, &DownloadThread::segmentsChanged, this, &ManageThread::storeSegments,
+            Qt::QueuedConnection);
     connect(worker, &DownloadThread::answerAccepted, this, &ManageThread::answerAccepted,
             Qt::QueuedConnection);
     connect(worker, &DownloadThread::packageHashed, this, &ManageThread::packageHashed, Qt::QueuedConnection);
@@ -316,9 +361,7 @@ void ManageThread::sendCurrentDownloadState(const QString &productId)
 {
     const TaskRecord task = m_store->getTask(productId);
     const qint64 total = task.value(QStringLiteral("totalSize")).toLongLong();
-    const QString savePath = task.value(QStringLiteral("savePath"));
-    const qint64 done =
-        savePath.isEmpty() ? task.value(QStringLiteral("downSize")).toLongLong() : QFileInfo(savePath).size();
+    const qint64 done = downloadedBytes(task);
     const QString pct = tasks::formatPercent(total, done);
     notice(productId, tasks::Downloading, tip(tasks::tips::Downloading) + pct + QLatin1Char('%'), pct,
            tasks::keepText(), false, tasks::formatSizeRate(total, done));
@@ -332,6 +375,7 @@ DownloadThread *ManageThread::takeWorker(const QString &productId, QObject *repo
         DownloadThread *registered = runningWorkers.value(productId);
         if (registered && (!worker || registered == worker)) {
             runningWorkers.remove(productId);
+            connectionsOf.remove(productId);
             worker = registered;
         }
     }
@@ -382,7 +426,7 @@ void ManageThread::createTask(QString productId, QString productName, QString ur
             }
             applyExpectedMd5(productId, task.value(QStringLiteral("url")));
             if (running < maxRunningDownloads) {
-                restartDownloadTask(productId, task, QFileInfo(sp).size());
+                restartDownloadTask(productId, task, downloadedBytes(task));
                 return;
             }
             // Three downloads run: the task waits, and the scheduler continues its file later.
@@ -586,6 +630,11 @@ void ManageThread::notifyManageDownloadProgressSlot(QString id, QString productI
     if (all > 0 && rec >= all)
         tips = tip(tasks::tips::AboutToFinish);
     notice(productId, tasks::Downloading, tips, pct, runRate, false, tasks::formatSizeRate(all, rec));
+}
+
+void ManageThread::storeSegments(QString id, QString segments, qlonglong downSize)
+{
+    m_store->setSegments(id, segments, downSize);
 }
 
 bool ManageThread::checkDownloadSpace(const QString &productId, const QString &savePath, qint64 total)

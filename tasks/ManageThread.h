@@ -95,6 +95,8 @@ public slots:
     void notifyManageDownloadProgressSlot(QString id, QString productId, qlonglong rec, qlonglong all,
                                           QString savePath, QString runRate, bool writeDB);
     void replyFinished(QNetworkReply *reply);
+    // Keeps what each segment of a download has written with the task.
+    void storeSegments(QString id, QString segments, qlonglong downSize);
     void answerAccepted(QString id, QString productId, QString validator, qlonglong totalSize,
                         QString savePath);
     void packageHashed(QString savePath, QString md5);
@@ -207,6 +209,7 @@ private:
     // Guarded by taskMutex.
     bool quitRequested = false;
     QMap<QString, DownloadThread *> runningWorkers;
+    QMap<QString, int> connectionsOf; // connections each running download may open
     mutable QMutex taskMutex;
 
     // GUI-thread state.

@@ -16,6 +16,9 @@ public:
 
     // len bytes were appended to the file.
     void appended(const char *data, qint64 len);
+    // The file now holds its first bytesInFile bytes without gaps (written out of order, by several
+    // connections): catchUp() reads them back.
+    void grownTo(qint64 bytesInFile) { m_written = qMax(m_written, bytesInFile); }
 
     bool behind() const { return m_hashed < m_written; }
     // Reads at most maxBytes of the file that are not hashed yet. False when the file cannot be read.

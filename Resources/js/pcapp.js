@@ -511,6 +511,7 @@ function initSystemConfUI() {
     selectRadio("laucherAppAfter", String(systemConf.laucherAppAfter) === "1" ? "1" : "2");
     selectRadio("closeAction", String(systemConf.closeAction) === "1" ? "1" : "2");
     fillField("downloadLimitRate", systemConf.downloadLimitRate);
+    fillField("downloadConnections", systemConf.downloadConnections);
     if (systemConf.userSelectInstallPath !== undefined && systemConf.userSelectInstallPath !== null) {
         fillField("userSelectInstallPath", installPathForDisplay(systemConf.userSelectInstallPath));
     }

@@ -34,6 +34,7 @@ QMap<QString, QString> defaultConf()
         {QStringLiteral("userSelectInstallPath"), QString()},
         {QStringLiteral("downloadLimit"), QStringLiteral("0")},
         {QStringLiteral("downloadLimitRate"), QString()},
+        {QStringLiteral("downloadConnections"), QStringLiteral("4")},
         {QStringLiteral("agreement"), QStringLiteral("w/agreement/show/type/1/productCode/p.html")},
         {QStringLiteral("privateUrl"), QStringLiteral("w/agreement/show/type/2/productCode/p.html")},
         {QStringLiteral("licenseUrl"), QStringLiteral("l")},
@@ -305,7 +306,8 @@ private slots:
                              const QByteArray &extra) -> QByteArray {
             return "{\"agreement\":\"w\\/agreement\\/show\\/type\\/1\\/productCode\\/"
                    "p.html\",\"autoLauch\":\"0\","
-                   "\"closeAction\":\"0\",\"downloadLimit\":\"0\",\"downloadLimitRate\":\"\","
+                   "\"closeAction\":\"0\",\"downloadConnections\":\"4\",\"downloadLimit\":\"0\","
+                   "\"downloadLimitRate\":\"\","
                    "\"downloadPath\":\"\"," +
                    extra +
                    "\"laucherAppAfter\":\"1\",\"licenseUrl\":\"l\","

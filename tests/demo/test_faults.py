@@ -202,5 +202,64 @@ class ReplaceTest(unittest.TestCase):
                 self.assertFalse(answer["status"])
 
 
+class ConnectionTest(unittest.TestCase):
+    """The per-connection throttle, stalls, and the count of responses sent at once."""
+
+    def setUp(self):
+        service.reset()
+
+    def _open(self, path, headers):
+        conn = http.client.HTTPConnection("127.0.0.1", service.port, timeout=30)
+        conn.request("GET", path, headers=headers)
+        return conn, conn.getresponse()
+
+    def test_throttle_applies_to_each_connection_and_connections_are_counted(self):
+        rate = 256 * 1024
+        service.control(throttle=rate)
+        conns = [self._open(BIG, {"Range": "bytes=%d-%d" % (i * rate, (i + 1) * rate - 1)}) for i in range(4)]
+        try:
+            counts = service.json("/_control/connections")[1]
+            self.assertEqual(counts["active"], {BIG: 4})
+            self.assertEqual(counts["peak"], {BIG: 4})
+            start = time.monotonic()
+            bodies = [resp.read() for _, resp in conns]
+            elapsed = time.monotonic() - start
+        finally:
+            for conn, _ in conns:
+                conn.close()
+        big = service.file_bytes("games/dragon-realm-2.3.0.zip")
+        self.assertEqual(b"".join(bodies), big[: 4 * rate])
+        # Four connections at `rate` each move four times `rate` in about one second, not four.
+        self.assertLess(elapsed, 2.5)
+        deadline = time.monotonic() + 10
+        while service.json("/_control/connections")[1]["active"] and time.monotonic() < deadline:
+            time.sleep(0.05)
+        counts = service.json("/_control/connections")[1]
+        self.assertEqual(counts, {"active": {}, "peak": {BIG: 4}})
+        service.reset()
+        self.assertEqual(service.json("/_control/connections")[1], {"active": {}, "peak": {}})
+
+    def test_stall_holds_the_connection_silent_until_the_client_leaves(self):
+        service.control(stallAfter=1000, stallTimes=1)
+        conn = http.client.HTTPConnection("127.0.0.1", service.port, timeout=1.5)
+        conn.request("GET", SMALL)
+        resp = conn.getresponse()
+        self.assertEqual(resp.status, 200)
+        self.assertEqual(len(resp.read(1000)), 1000)
+        with self.assertRaises(TimeoutError):
+            resp.read(1)
+        self.assertEqual(service.json("/_control/connections")[1]["active"], {SMALL: 1})
+        conn.close()
+        deadline = time.monotonic() + 10
+        while service.json("/_control/connections")[1]["active"] and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(service.json("/_control/connections")[1]["active"], {})
+        self.assertEqual(service.control()["faults"]["stallAfter"], -1)  # used up
+        self.assertEqual(read_cut(SMALL), (200, len(service.file_bytes("games/star-expedition-1.0.0.zip")),
+                                           False))
+        entry = service.json("/_control/requests")[1]["requests"][0]
+        self.assertEqual((entry["status"], entry["sent"]), (200, 1000))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -29,6 +29,7 @@ QJsonObject storedDefaults()
                        {QStringLiteral("userSelectInstallPath"), QString()},
                        {QStringLiteral("downloadLimit"), QStringLiteral("0")},
                        {QStringLiteral("downloadLimitRate"), QString()},
+                       {QStringLiteral("downloadConnections"), QStringLiteral("4")},
                        {QStringLiteral("agreement"),
                         QStringLiteral("http://site/agreement/show/type/1/productCode/demo.html")},
                        {QStringLiteral("privateUrl"),
@@ -44,6 +45,7 @@ QJsonObject savedDefaults()
                        {QStringLiteral("useSound"), QStringLiteral("1")},
                        {QStringLiteral("useCache"), QStringLiteral("1")},
                        {QStringLiteral("downloadLimitRate"), QString()},
+                       {QStringLiteral("downloadConnections"), QStringLiteral("4")},
                        {QStringLiteral("userSelectInstallPath"), QString()},
                        {QStringLiteral("closeAction"), QStringLiteral("2")},
                        {QStringLiteral("laucherAppAfter"), QStringLiteral("1")},
@@ -60,15 +62,16 @@ QJsonObject with(QJsonObject object, const QString &key, const QJsonValue &value
 }
 
 // One line describing every control, in a fixed order.
-const char stateScript[] = "(function(){function c(n){var b=$('.checkbox[name=\"'+n+'\"]');return "
-                           "(b.hasClass('checked')?'on':'off')+':'+b.attr('value');}"
-                           "function r(n){return $('.radio.checked[name=\"'+n+'\"]').attr('value')||'none';}"
-                           "return "
-                           "[c('autoLauch'),c('showAfterCloseGame'),c('useSound'),r('laucherAppAfter'),r('"
-                           "closeAction'),r('downloadLimit'),"
-                           "$('.rateField').val(),$('.pathField').val(),$('.privacyAgreement').attr('url'),$("
-                           "'.privacyStatement').attr('url'),"
-                           "$('.privacyLicense').attr('url')].join('|');})()";
+const char stateScript[] =
+    "(function(){function c(n){var b=$('.checkbox[name=\"'+n+'\"]');return "
+    "(b.hasClass('checked')?'on':'off')+':'+b.attr('value');}"
+    "function r(n){return $('.radio.checked[name=\"'+n+'\"]').attr('value')||'none';}"
+    "return "
+    "[c('autoLauch'),c('showAfterCloseGame'),c('useSound'),r('laucherAppAfter'),r('"
+    "closeAction'),r('downloadLimit'),"
+    "$('.rateField').val(),$('.countField').val(),$('.pathField').val(),$('.privacyAgreement').attr('url'),$("
+    "'.privacyStatement').attr('url'),"
+    "$('.privacyLicense').attr('url')].join('|');})()";
 
 } // namespace
 
@@ -126,17 +129,18 @@ private slots:
         stored.insert(QStringLiteral("closeAction"), QStringLiteral("1"));
         stored.insert(QStringLiteral("downloadLimit"), QStringLiteral("1"));
         stored.insert(QStringLiteral("downloadLimitRate"), QStringLiteral("300"));
+        stored.insert(QStringLiteral("downloadConnections"), QStringLiteral("2"));
         stored.insert(QStringLiteral("userSelectInstallPath"), b64(QStringLiteral("D:/游戏/星辰")));
         stored.insert(QStringLiteral("licenseUrl"), QStringLiteral("http://site/license"));
         QTest::newRow("every value changed")
             << stored
-            << QStringLiteral("on:1|off:0|off:0|2|1|1|300|D:/游戏/星辰|"
+            << QStringLiteral("on:1|off:0|off:0|2|1|1|300|2|D:/游戏/星辰|"
                               "http://site/agreement/show/type/1/productCode/demo.html|"
                               "http://site/agreement/show/type/2/productCode/demo.html|"
                               "http://site/license");
         QTest::newRow("defaults") << storedDefaults()
                                   << QStringLiteral(
-                                         "off:0|on:1|on:1|1|2|0|||"
+                                         "off:0|on:1|on:1|1|2|0||4||"
                                          "http://site/agreement/show/type/1/productCode/demo.html|"
                                          "http://site/agreement/show/type/2/productCode/demo.html|");
         QJsonObject odd = storedDefaults();
@@ -146,7 +150,7 @@ private slots:
         odd.insert(QStringLiteral("downloadLimit"), QStringLiteral("2"));
         QTest::newRow("anything but 1 is the other choice")
             << odd
-            << QStringLiteral("off:0|on:1|off:0|2|2|0|||"
+            << QStringLiteral("off:0|on:1|off:0|2|2|0||4||"
                               "http://site/agreement/show/type/1/productCode/demo.html|"
                               "http://site/agreement/show/type/2/productCode/demo.html|");
     }

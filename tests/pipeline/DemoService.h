@@ -105,6 +105,21 @@ public:
         return QJsonDocument::fromJson(body).object().value(QStringLiteral("requests")).toArray();
     }
 
+    // {"active": {path: n}, "peak": {path: n}}: package bodies being sent now, and the most at once since
+    // the last reset.
+    QJsonObject connections()
+    {
+        return QJsonDocument::fromJson(get(QStringLiteral("/_control/connections"))).object();
+    }
+    int peakConnections(const QString &file)
+    {
+        return connections()
+            .value(QStringLiteral("peak"))
+            .toObject()
+            .value(QStringLiteral("/download/") + file)
+            .toInt();
+    }
+
     static QByteArray md5(const QString &path)
     {
         QFile file(path);

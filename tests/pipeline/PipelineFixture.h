@@ -44,6 +44,8 @@ public:
         QString appSubdir;
         // Runs on the application directory before the store opens its database.
         std::function<void(const QString &appDir)> beforeStore;
+        // Connections per download; the tests of one connection keep the plain transfer.
+        int connections = 1;
     };
 
     static ManageThread::Timing fastTiming()
@@ -82,6 +84,7 @@ public:
         api = std::make_unique<QApi>(appDir);
         if (options.beforeStore)
             options.beforeStore(appDir);
+        api->setSystemConfValue(QStringLiteral("downloadConnections"), QString::number(options.connections));
         store = std::make_unique<TaskManager>();
         thread = std::make_unique<ManageThread>(api.get(), store.get());
         thread->setTiming(options.timing);

@@ -1,16 +1,19 @@
 // A launcher process reduced to its task manager: runs one request on the given application directory
 // and reports on standard output. The kill tests end it with SIGKILL at some step and start it again.
 //
-//   pipeline_download_helper <appDir> <productId> <url> [<versionNo> <versionName> [update]]
+//   pipeline_download_helper <appDir> <productId> <url> [connections]
+//   pipeline_download_helper <appDir> <productId> <url> <versionNo> <versionName> [update]
 //
 // Without "update" the request is a "downGame" click (createTask), with it an update to that version.
-// The installer line of a new task is $HELPER_INSTALLCMD ("" for the default line).
-// Prints "PROGRESS <bytes on disk>" while downloading, "EXTRACTING" when an extraction or a patch starts,
-// "INSTALLING" when an installer starts, then "INSTALLED" (exit 0) or "FAILED" (exit 1).
+// connections sets the connections per download. The installer line of a new task is
+// $HELPER_INSTALLCMD ("" for the default line). Prints "PROGRESS <bytes downloaded>" while downloading,
+// "EXTRACTING" when an extraction or a patch starts, "INSTALLING" when an installer starts, then
+// "INSTALLED" (exit 0) or "FAILED" (exit 1).
 #include "core/QApi.h"
 #include "platform/ApplicationDir.h"
 #include "store/TaskManager.h"
 #include "tasks/ManageThread.h"
+#include "tasks/SegmentPlan.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -20,19 +23,22 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4 && args.size() != 6 && args.size() != 7) {
+    if (args.size() < 4 || args.size() > 7) {
         QTextStream(stderr) << "usage: pipeline_download_helper <appDir> <productId> <url> "
-                               "[<versionNo> <versionName> [update]]\n";
+                               "[connections | <versionNo> <versionName> [update]]\n";
         return 2;
     }
     const QString appDir = args.at(1);
     const QString productId = args.at(2);
     const QString url = args.at(3);
-    const QString versionNo = args.size() > 4 ? args.at(4) : QStringLiteral("1");
-    const QString versionName = args.size() > 5 ? args.at(5) : QStringLiteral("1.0.0");
+    const bool versioned = args.size() >= 6;
+    const QString versionNo = versioned ? args.at(4) : QStringLiteral("1");
+    const QString versionName = versioned ? args.at(5) : QStringLiteral("1.0.0");
     const bool update = args.size() > 6 && args.at(6) == QLatin1String("update");
     platform::setApplicationDir(appDir);
     QApi api(appDir);
+    if (args.size() == 5)
+        api.setSystemConfValue(QStringLiteral("downloadConnections"), args.at(4));
     TaskManager store;
     ManageThread thread(&api, &store);
     QTextStream out(stdout);
@@ -41,10 +47,16 @@ int main(int argc, char *argv[])
                          if (id != productId)
                              return;
                          if (status == 1) {
-                             const QString savePath =
-                                 store.getTask(productId).value(QStringLiteral("savePath"));
-                             out << "PROGRESS " << (savePath.isEmpty() ? 0 : QFileInfo(savePath).size())
-                                 << '\n';
+                             // A file written in segments has holes: its stored plan says what it holds.
+                             const tasks::TaskRecord task = store.getTask(productId);
+                             const QString savePath = task.value(QStringLiteral("savePath"));
+                             SegmentPlan plan;
+                             const qint64 done =
+                                 SegmentPlan::fromText(task.value(QStringLiteral("segments")), &plan)
+                                     ? plan.doneBytes()
+                                 : savePath.isEmpty() ? 0
+                                                      : QFileInfo(savePath).size();
+                             out << "PROGRESS " << done << '\n';
                          } else if (status == 7 && tips == QLatin1String("kaishijiaye__")) {
                              out << "EXTRACTING\n";
                          } else if (status == 2 && tips == QLatin1String("zhengzaianzhuang")) {

@@ -241,10 +241,11 @@ void TestTaskStore::unknownProductGivesEmptyFields()
 {
     addTask(QStringLiteral("5"));
     const StringMap task = m_store->getTask(QStringLiteral("6"));
-    const QStringList keys = {
-        "createTime", "downSize",        "errorMessage",        "fileName",    "fromVersion", "id",
-        "installcmd", "nowStatus",       "productId",           "productName", "savePath",    "startcmd",
-        "totalSize",  "updateToVersion", "updateToVersionName", "url",         "versionName", "versionNo"};
+    const QStringList keys = {"createTime",  "downSize",    "errorMessage",    "fileName",
+                              "fromVersion", "id",          "installcmd",      "nowStatus",
+                              "productId",   "productName", "savePath",        "segments",
+                              "startcmd",    "totalSize",   "updateToVersion", "updateToVersionName",
+                              "url",         "versionName", "versionNo"};
     QCOMPARE(task.keys(), keys);
     for (const QString &value : task)
         QVERIFY(value.isEmpty());
@@ -265,11 +266,26 @@ void TestTaskStore::waitingTasksAreTheFiveOldest()
         products << task.value(QStringLiteral("productId"));
     QCOMPARE(products, QStringList({"101", "103", "105", "106", "107"}));
 
-    const QStringList keys = {"createTime", "downSize",    "errorMessage",    "fileName",
-                              "id",         "installcmd",  "nowStatus",       "package",
-                              "platform",   "productId",   "productName",     "savePath",
-                              "startcmd",   "totalSize",   "updateToVersion", "updateToVersionName",
-                              "url",        "versionName", "versionNo"};
+    const QStringList keys = {"createTime",
+                              "downSize",
+                              "errorMessage",
+                              "fileName",
+                              "id",
+                              "installcmd",
+                              "nowStatus",
+                              "package",
+                              "platform",
+                              "productId",
+                              "productName",
+                              "savePath",
+                              "segments",
+                              "startcmd",
+                              "totalSize",
+                              "updateToVersion",
+                              "updateToVersionName",
+                              "url",
+                              "versionName",
+                              "versionNo"};
     QCOMPARE(waiting.first().keys(), keys);
     QCOMPARE(waiting.first().value(QStringLiteral("package")), QStringLiteral("com.example.game101"));
     QCOMPARE(waiting.first().value(QStringLiteral("id")), ids.first());
@@ -318,6 +334,9 @@ void TestTaskStore::updatesTouchOnlyTheirColumns_data()
     QTest::newRow("sizes and path") << StoreOp([](TaskManager &s, const QString &id, const QString &) {
         return s.setSizesAndPath(id, 10, Q_INT64_C(3221225472), QStringLiteral("/p/y.zip"));
     }) << true << StringMap{{"downSize", "10"}, {"totalSize", "3221225472"}, {"savePath", "/p/y.zip"}};
+    QTest::newRow("segments and size") << StoreOp([](TaskManager &s, const QString &id, const QString &) {
+        return s.setSegments(id, QStringLiteral("1;100;0-50:50,50-100:7"), 57);
+    }) << true << StringMap{{"segments", "1;100;0-50:50,50-100:7"}, {"downSize", "57"}};
     QTest::newRow("pin") << StoreOp([](TaskManager &s, const QString &, const QString &p) {
         return s.setTop(p);
     }) << true << StringMap{{"isTop", "100000"}};
@@ -325,8 +344,8 @@ void TestTaskStore::updatesTouchOnlyTheirColumns_data()
         << StoreOp([](TaskManager &s, const QString &, const QString &p) {
                return s.setUpdateFields(p, 0, QString(), QString(), QString(), QString(), QString());
            })
-        << true << StringMap{{"nowStatus", "0"}, {"savePath", ""},  {"downSize", "0"},
-                             {"totalSize", "0"}, {"validator", ""}, {"md5", ""}};
+        << true << StringMap{{"nowStatus", "0"}, {"savePath", ""}, {"downSize", "0"}, {"totalSize", "0"},
+                             {"validator", ""},  {"md5", ""},      {"segments", ""}};
     QTest::newRow("update queued with new values") << StoreOp([](TaskManager &s, const QString &,
                                                                  const QString &p) {
         return s.setUpdateFields(p, 0, QStringLiteral("http://n/p.patch"), QStringLiteral("9"),
@@ -342,7 +361,8 @@ void TestTaskStore::updatesTouchOnlyTheirColumns_data()
                                                                 {"fileName", "p.patch"},
                                                                 {"fromVersion", "8"},
                                                                 {"validator", ""},
-                                                                {"md5", ""}};
+                                                                {"md5", ""},
+                                                                {"segments", ""}};
     QTest::newRow("version name only") << StoreOp([](TaskManager &s, const QString &, const QString &p) {
         return s.setVersion(p, QString(), QStringLiteral("1.0.5"));
     }) << true << StringMap{{"versionName", "1.0.5"}};
@@ -563,11 +583,18 @@ void TestTaskStore::entriesCarrySizesFromDisk()
     QVERIFY(m_store->setSizesAndPath(withFile, 1000, 1048576, package));
     const QString withoutFile = addTask(QStringLiteral("2"), QStringLiteral("1"));
     QVERIFY(m_store->setSizesAndPath(withoutFile, 262144, 1048576, appPath(QStringLiteral("gone.zip"))));
+    // Written in segments: the file reaches the end of its last segment but holds only what they hold.
+    const QString segmentedPackage = appPath(QStringLiteral("Data/download/games/3/pkg.zip"));
+    writeFile(segmentedPackage, QByteArray(1048576, 's'));
+    const QString segmented = addTask(QStringLiteral("3"));
+    QVERIFY(m_store->setSizesAndPath(segmented, 0, 1048576, segmentedPackage));
+    QVERIFY(m_store->setSegments(segmented, QStringLiteral("1;1048576;0-524288:131072,524288-1048576:524288"),
+                                 655360));
 
     const QJsonArray all = decodeList(m_store->allProductsJson({}, false));
-    const QJsonArray selected = decodeList(m_store->productsJson(QStringLiteral("(1,2)"), {}));
-    QCOMPARE(all.size(), 2);
-    QCOMPARE(selected.size(), 2);
+    const QJsonArray selected = decodeList(m_store->productsJson(QStringLiteral("(1,2,3)"), {}));
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(selected.size(), 3);
 
     for (const QJsonArray &list : {all, selected}) {
         const QJsonObject onDisk = entryOf(list, QStringLiteral("1"));
@@ -579,6 +606,8 @@ void TestTaskStore::entriesCarrySizesFromDisk()
         QCOMPARE(stored.value(QStringLiteral("sizeRate")).toString(), QStringLiteral("256KB/1024KB"));
         // An Android entry offers its package name as the install command.
         QCOMPARE(stored.value(QStringLiteral("installcmd")).toString(), QStringLiteral("com.example.game2"));
+        QCOMPARE(entryOf(list, QStringLiteral("3")).value(QStringLiteral("sizeRate")).toString(),
+                 QStringLiteral("640KB/1024KB"));
     }
 
     const QStringList allKeys = {"installcmd", "logo",        "nowStatus", "package",  "platform",
@@ -802,6 +831,13 @@ void TestTaskStore::missingTableIsAdded()
     QVERIFY(m_store->saveZip(QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("/x.zip")));
     RawDatabase raw;
     QCOMPARE(raw.count(QStringLiteral("brel_ziplist")), 1);
+    // The columns added since are added to the old table, keeping its rows.
+    const QString id = m_store->getTask(QStringLiteral("3")).value(QStringLiteral("id"));
+    QCOMPARE(m_store->getTask(QStringLiteral("3")).value(QStringLiteral("segments")), QString());
+    QVERIFY(m_store->setSegments(id, QStringLiteral("1;10;0-10:4"), 4));
+    QCOMPARE(m_store->getTask(QStringLiteral("3")).value(QStringLiteral("segments")),
+             QStringLiteral("1;10;0-10:4"));
+    QCOMPARE(m_store->getTask(QStringLiteral("3")).value(QStringLiteral("nowStatus")), QStringLiteral("5"));
 }
 
 void TestTaskStore::waitingReadUsesAnIndex()

@@ -185,6 +185,10 @@
         <translation>Limit to</translation>
     </message>
     <message>
+        <source>downloadConnections</source>
+        <translation>Connections per download</translation>
+    </message>
+    <message>
         <source>reinstall</source>
         <translation>Clear downloaded data before reinstalling</translation>
     </message>

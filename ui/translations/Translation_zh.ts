@@ -185,6 +185,10 @@
         <translation>限速</translation>
     </message>
     <message>
+        <source>downloadConnections</source>
+        <translation>每个下载的连接数</translation>
+    </message>
+    <message>
         <source>reinstall</source>
         <translation>重新安装游戏前清理下载数据</translation>
     </message>

@@ -1,0 +1,330 @@
+// Downloads over four connections against the local operator service, which limits each connection:
+// the ranges asked for, byte-identical packages, pause and resume of every segment, a segment cut or left
+// silent halfway, a server that ignores ranges, the total speed limit, and one task seen by the page.
+#include "DemoService.h"
+#include "PipelineFixture.h"
+
+#include "tasks/SegmentPlan.h"
+#include "tasks/TaskFormat.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace {
+
+const QString bigGame = QStringLiteral("games/dragon-realm-2.3.0.zip");
+const QString product = QStringLiteral("1002");
+
+PipelineFixture::Options fourConnections()
+{
+    PipelineFixture::Options options;
+    options.connections = 4;
+    return options;
+}
+
+// The stored plan of the product's download ("" parses to nothing).
+SegmentPlan storedPlan(PipelineFixture &f)
+{
+    SegmentPlan plan;
+    SegmentPlan::fromText(f.task(product).value(QStringLiteral("segments")), &plan);
+    return plan;
+}
+
+QStringList rangesOf(const QJsonArray &requests, int from = 0)
+{
+    QStringList ranges;
+    for (int i = from; i < requests.size(); ++i)
+        ranges << requests.at(i).toObject().value(QStringLiteral("range")).toString();
+    return ranges;
+}
+
+} // namespace
+
+class TestPipelineSegmented : public QObject
+{
+    Q_OBJECT
+
+private:
+    DemoService demo;
+    qint64 total = 0;
+    QByteArray sourceMd5;
+
+    void waitInstalled(PipelineFixture &f, int ms = 60000)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.status(product) == QLatin1String("5") || f.status(product) == QLatin1String("3"), ms);
+        QVERIFY2(f.status(product) == QLatin1String("5"),
+                 f.errors->isEmpty() ? "" : qPrintable(f.errors->last().at(1).toString()));
+    }
+
+    void verifyPackage(PipelineFixture &f)
+    {
+        const QString package = f.task(product).value(QStringLiteral("savePath"));
+        QCOMPARE(QFileInfo(package).size(), total);
+        QCOMPARE(DemoService::md5(package), sourceMd5);
+        QCOMPARE(f.task(product).value(QStringLiteral("segments")), QString());
+        QVERIFY(f.errors->isEmpty());
+    }
+
+    // What the stored plan counts as written is in the file, byte for byte.
+    void verifyStoredBytes(PipelineFixture &f, const SegmentPlan &plan)
+    {
+        QFile source(demo.filePath(bigGame));
+        QFile partial(f.task(product).value(QStringLiteral("savePath")));
+        QVERIFY(source.open(QIODevice::ReadOnly) && partial.open(QIODevice::ReadOnly));
+        for (int i = 0; i < plan.count(); ++i) {
+            const SegmentPlan::Segment &s = plan.segment(i);
+            QVERIFY(source.seek(s.start) && partial.seek(s.start));
+            QVERIFY2(source.read(s.done) == partial.read(s.done), qPrintable(plan.toText()));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString why;
+        QVERIFY2(demo.start(8 * 1024 * 1024, &why), qPrintable(why));
+        total = QFileInfo(demo.filePath(bigGame)).size();
+        QVERIFY(total > 8 * 1024 * 1024);
+        sourceMd5 = DemoService::md5(demo.filePath(bigGame));
+    }
+
+    void init() { QVERIFY(demo.reset()); }
+
+    // One probe from byte 0, then three connections for the upper parts, each with If-Range; four at once
+    // on the service; the page sees one task whose progress only grows.
+    void fourConnectionsFetchTheRangesOfOnePackage()
+    {
+        PipelineFixture f(fourConnections());
+        QVERIFY(demo.control({{QStringLiteral("throttle"), 1500000}}));
+        // The page gives the package's MD5: bytes that arrive out of order are checked all the same.
+        f.thread->expectPackageMd5(product, demo.url(bigGame), QString::fromLatin1(sourceMd5));
+        f.createTask(product, demo.url(bigGame));
+        waitInstalled(f);
+        verifyPackage(f);
+        QCOMPARE(demo.peakConnections(bigGame), 4);
+
+        // The service logs a request when its answer ends, so the probe need not come first.
+        QTRY_VERIFY(demo.requests().size() >= 4);
+        const QJsonArray requests = demo.requests();
+        const QString etag = QLatin1Char('"') + QString::fromLatin1(sourceMd5) + QLatin1Char('"');
+        int probes = 0;
+        QList<qint64> starts;
+        for (const QJsonValue &value : requests) {
+            const QJsonObject entry = value.toObject();
+            QCOMPARE(entry.value(QStringLiteral("status")).toInt(), 206);
+            const QString range = entry.value(QStringLiteral("range")).toString();
+            if (range == QLatin1String("bytes=0-")) {
+                ++probes;
+                QVERIFY(entry.value(QStringLiteral("ifRange")).isNull());
+                continue;
+            }
+            QCOMPARE(entry.value(QStringLiteral("ifRange")).toString(), etag);
+            starts << range.section(QLatin1Char('='), 1).section(QLatin1Char('-'), 0, 0).toLongLong();
+        }
+        QCOMPARE(probes, 1);
+        // Each new connection took half of the largest remainder: the package in quarters.
+        for (const qint64 quarter : {total / 4, total / 2, 3 * (total / 4)})
+            QVERIFY2(std::any_of(starts.cbegin(), starts.cend(),
+                                 [&](qint64 start) { return qAbs(start - quarter) < 4; }),
+                     qPrintable(rangesOf(requests).join(' ')));
+
+        // Progress notices of the one task: sizes only grow and end at the package size.
+        double last = -1;
+        for (const Notice &n : f.noticesOf(product)) {
+            if (n.status != 1 || !n.tips.startsWith(QLatin1String("zhengzaixiazai__")))
+                continue;
+            QVERIFY(n.rate.toDouble() >= last);
+            last = n.rate.toDouble();
+        }
+        QVERIFY(last > 0);
+        QVERIFY(f.hasNotice(product, 2, QStringLiteral("zhunbeianzhuang")));
+    }
+
+    void pauseAndResumeContinueEverySegment()
+    {
+        PipelineFixture f(fourConnections());
+        QVERIFY(demo.control({{QStringLiteral("throttle"), 600000}}));
+        f.createTask(product, demo.url(bigGame));
+        QTRY_VERIFY_WITH_TIMEOUT(storedPlan(f).doneBytes() > total / 4, 30000);
+        f.thread->pauseTask(product);
+        QTRY_COMPARE_WITH_TIMEOUT(f.status(product), QStringLiteral("4"), 10000);
+        QTRY_VERIFY(f.hasNotice(product, 4, QStringLiteral("yizanting")));
+        const SegmentPlan paused = storedPlan(f);
+        QVERIFY(paused.count() >= 4);
+        QVERIFY(!paused.complete());
+        QCOMPARE(f.task(product).value(QStringLiteral("downSize")), QString::number(paused.doneBytes()));
+        verifyStoredBytes(f, paused);
+
+        const int before = demo.requests().size();
+        const int noticesBefore = f.notices.size();
+        QVERIFY(demo.control({{QStringLiteral("throttle"), 0}}));
+        f.createTask(product, demo.url(bigGame));
+        // The page hears the share already done, not the size of a file with holes.
+        QCOMPARE(f.notices.at(noticesBefore).tips, QStringLiteral("jijiangkaishi"));
+        QCOMPARE(f.notices.at(noticesBefore).rate, tasks::formatPercent(total, paused.doneBytes()));
+        waitInstalled(f);
+        verifyPackage(f);
+
+        const QStringList resumed = rangesOf(demo.requests(), before);
+        for (int i = 0; i < paused.count(); ++i) {
+            const SegmentPlan::Segment &s = paused.segment(i);
+            if (!s.complete())
+                QVERIFY2(resumed.contains(QStringLiteral("bytes=%1-%2").arg(s.position()).arg(s.end - 1)),
+                         qPrintable(resumed.join(' ') + " / " + paused.toText()));
+        }
+    }
+
+    // Replaced on the service between the pause and the resume (same address and size, other content and
+    // ETag): the segments' If-Range does not match, and the package starts over instead of being spliced.
+    void changedPackageStartsOver()
+    {
+        PipelineFixture f(fourConnections());
+        QVERIFY(demo.control({{QStringLiteral("throttle"), 600000}}));
+        f.createTask(product, demo.url(bigGame));
+        QTRY_VERIFY_WITH_TIMEOUT(storedPlan(f).doneBytes() > total / 4 && storedPlan(f).count() >= 4, 30000);
+        f.thread->pauseTask(product);
+        QTRY_COMPARE_WITH_TIMEOUT(f.status(product), QStringLiteral("4"), 10000);
+        const QString savePath = f.task(product).value(QStringLiteral("savePath"));
+        QVERIFY(demo.replace(bigGame, QStringLiteral("other")));
+        const QString newMd5 = demo.catalogueMd5(demo.url(bigGame));
+        QVERIFY(!newMd5.isEmpty() && newMd5 != QString::fromLatin1(sourceMd5));
+
+        const int before = demo.requests().size();
+        QVERIFY(demo.control({{QStringLiteral("throttle"), 0}}));
+        f.createTask(product, demo.url(bigGame));
+        waitInstalled(f);
+        QCOMPARE(f.task(product).value(QStringLiteral("savePath")), savePath);
+        QCOMPARE(QString::fromLatin1(DemoService::md5(savePath)), newMd5);
+        QCOMPARE(f.store->packageCheck(product).validator, QLatin1Char('"') + newMd5 + QLatin1Char('"'));
+        QCOMPARE(f.task(product).value(QStringLiteral("segments")), QString());
+        const QJsonArray requests = demo.requests();
+        bool refused = false; // a segment's If-Range did not match: the whole new file was offered
+        for (int i = before; i < requests.size(); ++i) {
+            const QJsonObject entry = requests.at(i).toObject();
+            refused = refused || (entry.value(QStringLiteral("status")).toInt() == 200 &&
+                                  !entry.value(QStringLiteral("ifRange")).toString().isEmpty());
+        }
+        QVERIFY(refused);
+        QVERIFY(rangesOf(requests, before).contains(QStringLiteral("bytes=0-")));
+        QVERIFY(f.errors->isEmpty());
+    }
+
+    void checksumMismatchDeletesTheSegmentedPackage()
+    {
+        PipelineFixture f(fourConnections());
+        f.thread->expectPackageMd5(product, demo.url(bigGame),
+                                   QStringLiteral("0123456789abcdef0123456789abcdef"));
+        f.createTask(product, demo.url(bigGame));
+        QTRY_COMPARE_WITH_TIMEOUT(f.status(product), QStringLiteral("3"), 60000);
+        QTRY_VERIFY(!f.errors->isEmpty());
+        QCOMPARE(f.errors->last().at(1).toString(), QStringLiteral("jiaoyanshibai"));
+        QVERIFY(!QFileInfo::exists(f.task(product).value(QStringLiteral("savePath"))));
+    }
+
+    // A connection cut halfway or left silent is tried again on its own; the others go on.
+    void brokenSegmentIsRetried_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::newRow("dropped") << QJsonObject{{QStringLiteral("dropAfter"), 600000},
+                                                {QStringLiteral("dropTimes"), 1}};
+        QTest::newRow("stalled") << QJsonObject{{QStringLiteral("stallAfter"), 600000},
+                                                {QStringLiteral("stallTimes"), 1}};
+    }
+
+    void brokenSegmentIsRetried()
+    {
+        QFETCH(QJsonObject, fault);
+        PipelineFixture f(fourConnections());
+        QJsonObject control = fault;
+        control.insert(QStringLiteral("throttle"), 2000000);
+        QVERIFY(demo.control(control));
+        f.createTask(product, demo.url(bigGame));
+        waitInstalled(f);
+        verifyPackage(f);
+        // The broken answer was the probe's (the first one with a body): only that segment is asked again,
+        // from where it stopped.
+        const QStringList ranges = rangesOf(demo.requests());
+        QVERIFY2(std::any_of(ranges.cbegin(), ranges.cend(),
+                             [](const QString &r) { return r.startsWith(QLatin1String("bytes=600000-")); }),
+                 qPrintable(ranges.join(' ')));
+        QCOMPARE(ranges.count(QStringLiteral("bytes=0-")), 1);
+        QVERIFY(!f.hasNotice(product, 3, QString()));
+    }
+
+    void segmentFailingAgainAndAgainFailsTheTask()
+    {
+        PipelineFixture f(fourConnections());
+        QVERIFY(demo.control({{QStringLiteral("throttle"), 500000}}));
+        f.createTask(product, demo.url(bigGame));
+        QTRY_VERIFY_WITH_TIMEOUT(storedPlan(f).doneBytes() > 0 && storedPlan(f).count() >= 4, 20000);
+        f.thread->pauseTask(product);
+        QTRY_COMPARE_WITH_TIMEOUT(f.status(product), QStringLiteral("4"), 10000);
+        // Every request is refused now: each segment is tried a few times, then the task fails.
+        QVERIFY(demo.control({{QStringLiteral("status"), 503}}));
+        const int before = demo.requests().size();
+        f.createTask(product, demo.url(bigGame));
+        QTRY_COMPARE_WITH_TIMEOUT(f.status(product), QStringLiteral("3"), 60000);
+        // Four first tries, and one segment tried three more times.
+        QVERIFY(demo.requests().size() - before >= 4 + 3);
+        QTRY_VERIFY(f.hasNotice(product, 3, QStringLiteral("xiazaichucuo")));
+        QVERIFY(!f.errors->isEmpty());
+        // What was written is kept for a later try, which finishes the package.
+        const SegmentPlan kept = storedPlan(f);
+        QVERIFY(kept.doneBytes() > 0);
+        verifyStoredBytes(f, kept);
+        QVERIFY(demo.control({{QStringLiteral("status"), 0}, {QStringLiteral("throttle"), 0}}));
+        f.errors->clear();
+        f.createTask(product, demo.url(bigGame));
+        waitInstalled(f);
+        verifyPackage(f);
+    }
+
+    // Without ranges there is only one connection, exactly as a plain download.
+    void serverIgnoringRangeGetsOneConnection()
+    {
+        PipelineFixture f(fourConnections());
+        QVERIFY(demo.control({{QStringLiteral("ignoreRange"), true}, {QStringLiteral("throttle"), 4000000}}));
+        f.createTask(product, demo.url(bigGame));
+        waitInstalled(f);
+        verifyPackage(f);
+        // The probe's answer is dropped at its headers, and the whole file comes over one connection.
+        const QStringList ranges = rangesOf(demo.requests());
+        QCOMPARE(ranges, QStringList({QStringLiteral("bytes=0-"), QString()}));
+    }
+
+    // One connection per download as before: no probe, no segments stored.
+    void oneConnectionIsThePlainDownload()
+    {
+        PipelineFixture f;
+        QVERIFY(demo.control({{QStringLiteral("throttle"), 4000000}}));
+        f.createTask(product, demo.url(bigGame));
+        waitInstalled(f);
+        verifyPackage(f);
+        QCOMPARE(demo.peakConnections(bigGame), 1);
+        QCOMPARE(rangesOf(demo.requests()), QStringList({QString()}));
+    }
+
+    // The user's limit holds for all connections together: the service could send four times faster.
+    void totalSpeedLimitCoversAllConnections()
+    {
+        PipelineFixture f(fourConnections());
+        f.api->setSystemConfValue(QStringLiteral("downloadLimit"), QStringLiteral("1"));
+        f.api->setSystemConfValue(QStringLiteral("downloadLimitRate"), QStringLiteral("2048"));
+        QElapsedTimer clock;
+        clock.start();
+        f.createTask(product, demo.url(bigGame));
+        waitInstalled(f, 120000);
+        const double seconds = clock.elapsed() / 1000.0;
+        verifyPackage(f);
+        QVERIFY(rangesOf(demo.requests()).size() >= 4); // the probe and three segments
+        // A lower bound only (a slow machine only makes it longer): at most one burst beyond the rate.
+        const double fastest = (total - 4 * 1024 * 1024) / (2048.0 * 1024);
+        QVERIFY2(seconds >= fastest, qPrintable(QString::number(seconds)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPipelineSegmented)
+#include "test_pipeline_segmented.moc"
