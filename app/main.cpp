@@ -10,8 +10,8 @@
 #include "platform/gui/SingleInstance.h"
 #include "ui/MorvuSDKKFWinApp.h"
 #include "ui/NativeMessage.h"
-#include "ui/WebEngineSwitches.h"
 #include "ui/StartupFlow.h"
+#include "ui/WebEngineSwitches.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -491,15 +491,6 @@ void DownloadThread::keepHashing()
 
 void DownloadThread::writeFailed()
 {
-    const QString reason = file->errorString();
-    const qint64 free = platform::freeSpaceFor(savePath);
-    if (free < 0 || free >= readChunk) {
-        fail(tasks::failure::text(tasks::tips::CannotWritePackage),
-             QStringLiteral("cannot write the package file: ") + reason);
-        return;
-    }
-    // The volume is full: the bytes written so far stay, and the download resumes from them once
-    // there is room again.
     const qint64 onDisk = fileSizeOnDisk();
     const qint64 total = m_storedTotalSize > 0 ? m_storedTotalSize
                          : m_expectedBody >= 0 ? startSize + m_expectedBody
@@ -510,8 +501,10 @@ void DownloadThread::writeFailed()
 QString DownloadThread::writeFailureText(const QString &reason, qint64 needed) const
 {
     const qint64 free = platform::freeSpaceFor(savePath);
-    if (free < 0 || free >= readChunk)
-        return QStringLiteral("cannot write the package file: ") + reason;
+    if (free < 0 || free >= readChunk) {
+        qDebug() << "cannot write the package file of" << productId << ":" << reason;
+        return tasks::failure::text(tasks::tips::CannotWritePackage);
+    }
     // The volume is full: the bytes written so far stay, and the download resumes from them once
     // there is room again.
     qDebug() << "disk full while downloading" << productId << reason << "needed" << needed;

@@ -1,8 +1,10 @@
 #include "tasks/SegmentConnection.h"
 
 #include "tasks/BandwidthLimiter.h"
+#include "tasks/DownloadFailure.h"
 #include "tasks/HttpAnswer.h"
 
+#include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -51,8 +53,7 @@ void SegmentConnection::start(QNetworkAccessManager *manager, BandwidthLimiter *
     m_stallTimer->setInterval(qMax(20, stallTimeoutMs / 5));
     connect(m_stallTimer, &QTimer::timeout, this, [this] {
         if (m_lastActivity.elapsed() >= m_stallTimeoutMs)
-            end(Result::Failed, QStringLiteral("no data received for ") + QString::number(m_stallTimeoutMs) +
-                                    QStringLiteral(" ms"));
+            end(Result::Failed, tasks::failure::stalled(m_stallTimeoutMs));
     });
     m_resumeTimer = new QTimer(this);
     m_resumeTimer->setSingleShot(true);
@@ -125,8 +126,8 @@ bool SegmentConnection::examineAnswer()
     }
     if (m_answer.status != 206) {
         const QString reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        end(Result::Failed, QStringLiteral("HTTP ") + QString::number(m_answer.status) +
-                                (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason));
+        qDebug() << "segment answer HTTP" << m_answer.status << reason;
+        end(Result::Failed, tasks::failure::httpStatus(m_answer.status));
         return false;
     }
     const QByteArray contentRange = m_reply->rawHeader("Content-Range");
@@ -181,7 +182,7 @@ void SegmentConnection::pump()
         return;
     }
     if (m_reply->isFinished() && m_reply->bytesAvailable() == 0)
-        end(Result::Failed, QStringLiteral("the connection closed before the segment was complete"));
+        end(Result::Failed, tasks::failure::network(QNetworkReply::RemoteHostClosedError));
 }
 
 void SegmentConnection::onReplyFinished()
@@ -189,11 +190,12 @@ void SegmentConnection::onReplyFinished()
     if (m_ended)
         return;
     if (m_reply->error() != QNetworkReply::NoError && m_reply->bytesAvailable() == 0) {
-        end(Result::Failed, m_reply->errorString());
+        qDebug() << "segment failed:" << m_reply->errorString();
+        end(Result::Failed, tasks::failure::network(m_reply->error()));
         return;
     }
     // The body may still wait in the reply while the limit holds it back; pump() ends the connection.
     pump();
     if (!m_ended && !m_answerChecked)
-        end(Result::Failed, QStringLiteral("the answer ended without headers"));
+        end(Result::Failed, tasks::failure::network(QNetworkReply::RemoteHostClosedError));
 }

@@ -1,6 +1,8 @@
 #include "tasks/SegmentedTransfer.h"
 
 #include "tasks/BandwidthLimiter.h"
+#include "tasks/DownloadFailure.h"
+#include "tasks/TaskTips.h"
 
 #include <QDebug>
 #include <QFile>
@@ -54,7 +56,7 @@ void SegmentedTransfer::start(BandwidthLimiter *limiter)
 
     if (!openFile()) {
         m_state = State::Ended;
-        emit failed(QStringLiteral("无法打开文件"), false);
+        emit failed(tasks::failure::text(tasks::tips::CannotOpenPackage), false);
         return;
     }
     SegmentPlan stored;
@@ -237,7 +239,7 @@ void SegmentedTransfer::retryLater(int segment, const QString &why)
 void SegmentedTransfer::restartPackage()
 {
     if (m_restarted) {
-        failWith(QStringLiteral("the package changed on the server during the download"));
+        failWith(tasks::failure::text(tasks::tips::PackageChanged));
         return;
     }
     qDebug() << "the package changed on the server; starting over" << m_savePath;

@@ -70,9 +70,15 @@ constexpr char RemoteClosed[] = QT_TRANSLATE_NOOP("ManageThread", "fuwuqiguanbil
 constexpr char NetworkError[] = QT_TRANSLATE_NOOP("ManageThread", "wangluocuowu__"); // %1 Qt's error code
 
 // Why a download or an install ended; shown beside the task and sent as its error text.
-constexpr char RangeRefused[] = "xuchuanbeijujue";      // 3: the server refused every resume (416)
-constexpr char ChecksumMismatch[] = "jiaoyanshibai";    // 3: the package's MD5 differs; it was deleted
-constexpr char DiskFull[] = "cipanyiman__%1";           // 3: no room for the package; %1 is the size needed
-constexpr char PackageDamaged[] = "anzhuangbaosunhuai"; // 3: the archiver found the package damaged
+constexpr char RangeRefused[] =
+    QT_TRANSLATE_NOOP("ManageThread", "xuchuanbeijujue"); // 3: the server refused every resume (416)
+constexpr char ChecksumMismatch[] =
+    QT_TRANSLATE_NOOP("ManageThread", "jiaoyanshibai"); // 3: the package's MD5 differs; it was deleted
+constexpr char DiskFull[] =
+    QT_TRANSLATE_NOOP("ManageThread", "cipanyiman__%1"); // 3: no room for the package; %1 is the size needed
+constexpr char PackageDamaged[] =
+    QT_TRANSLATE_NOOP("ManageThread", "anzhuangbaosunhuai"); // 3: the archiver found the package damaged
+constexpr char PackageChanged[] =
+    QT_TRANSLATE_NOOP("ManageThread", "anzhuangbaoyibiangeng"); // 3: the package changed again while resumed
 
 } // namespace tasks::tips

@@ -904,6 +904,10 @@
         <source>anzhuangbaosunhuai</source>
         <translation>The package is damaged and was deleted; download it again</translation>
     </message>
+    <message>
+        <source>anzhuangbaoyibiangeng</source>
+        <translation>The package changed on the server during the download; download it again</translation>
+    </message>
 </context>
 <context>
     <name>MorvuSDKKFWinApp</name>

@@ -904,6 +904,10 @@
         <source>anzhuangbaosunhuai</source>
         <translation>安装包已损坏，已删除，请重新下载</translation>
     </message>
+    <message>
+        <source>anzhuangbaoyibiangeng</source>
+        <translation>安装包在下载期间已在服务器上更改，请重新下载</translation>
+    </message>
 </context>
 <context>
     <name>MorvuSDKKFWinApp</name>
