@@ -736,7 +736,8 @@ QString TaskManager::encodeList(const QList<TaskRecord> &rows, const QStringList
         if (selectedList && stored == QLatin1String("5") && platform == QLatin1String("11") &&
             !gameInstalled())
             status = tasks::statusText(tasks::Waiting);
-        if (!selectedList && stored == QLatin1String("7") && s) {
+        // An install that runs now is not stale: only one that a closed or killed launcher left behind.
+        if (!selectedList && stored == QLatin1String("7") && s && !activeIds.contains(productId)) {
             status = tasks::statusText(tasks::ExtractFailed);
             if (staleInstalls)
                 *staleInstalls << productId;

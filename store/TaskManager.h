@@ -116,7 +116,8 @@ public:
     // activeIds are the products whose downloads run right now.
     QString productsJson(const QString &productIds, const QStringList &activeIds);
     // Every entry, pinned first, then newest, at most 200, encoded the same way. With s set (a full check
-    // of the local games), an entry left at status 7 is reported as 9 and stored as 9.
+    // of the local games), an entry left at status 7 whose install is not among activeIds is reported
+    // and stored as 9.
     QString allProductsJson(const QStringList &activeIds, bool s);
 
     // The identifiers of an id list as productsJson() accepts it; false for any other text.

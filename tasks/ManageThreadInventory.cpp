@@ -141,7 +141,10 @@ void ManageThread::checkLocalProductAll(bool s)
     QString answer;
     {
         QMutexLocker lock(&taskMutex);
-        answer = m_store->allProductsJson(runningWorkers.keys(), s);
+        // Running downloads and installs are live; every other "downloading" or "installing" row is stale.
+        QStringList active = runningWorkers.keys();
+        active += m_installing.values();
+        answer = m_store->allProductsJson(active, s);
     }
     emit updateLocalProductStatus(answer, true);
 }

@@ -509,6 +509,11 @@ void TestTaskStore::reportedStatus_data()
                                          << "9"
                                          << "7"
                                          << "9";
+    QTest::newRow("install running now") << "7"
+                                         << "1" << true << true << "none"
+                                         << "7"
+                                         << "7"
+                                         << "7";
     QTest::newRow("platform 3 reported apart") << "5"
                                                << "3" << false << false << "none"
                                                << "10"
