@@ -60,7 +60,11 @@ public:
     AdbThread *deviceBridge() const { return adbThread; }
     LoginDialog *loginDialogWindow() const { return loginDialog; }
     LoginWait *waitScreenWindow() const { return waitScreen; }
-    // The settings, download and message pages exist once first opened (nullptr before).
+    // The settings, download and message pages are made when first needed (an unopened page costs a web
+    // engine process); the plain getters answer nullptr until then.
+    DialogPage *ensureSettingsPage();
+    DialogPage *ensureDownloadBox();
+    DialogPage *ensureMessageBox();
     DialogPage *settingsPage() const { return systemConfPage; }
     DialogPage *downloadBox() const { return downloadBoxPage; }
     DialogPage *messageBox() const { return messageBoxPage; }
@@ -195,10 +199,6 @@ private:
     void toggleLoginDialog();
     DialogPage *createDialogPage(const QString &page, const QString &title);
     void releaseDialogPages();
-    // The pages are made when first needed: an unopened page costs a web engine process.
-    DialogPage *ensureSettingsPage();
-    DialogPage *ensureDownloadBox();
-    DialogPage *ensureMessageBox();
     // Starts the tray timer when it has work: a window size to save, an icon to blink or to restore.
     void wakeTaskIconTimer();
     bool taskIconTimerNeeded() const;

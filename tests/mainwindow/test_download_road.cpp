@@ -7,6 +7,7 @@
 #include "core/QApi.h"
 #include "store/TaskManager.h"
 #include "tasks/ManageThread.h"
+#include "tasks/SegmentPlan.h"
 #include "ui/CWebPage.h"
 #include "ui/DialogPage.h"
 #include "ui/LoginWait.h"
@@ -130,8 +131,9 @@ private slots:
     void downloadBoxFirstOpenedDuringDownload()
     {
         QVERIFY(!m_window->downloadBox());
-        // Slow enough that the download outlasts the box's first load on a busy machine.
-        QVERIFY(m_service.control("{\"throttle\": 262144}"));
+        // Slow enough that the download outlasts the box's first load on a busy machine (the throttle is per
+        // connection, and a download opens up to four).
+        QVERIFY(m_service.control("{\"throttle\": 65536}"));
         QTest::qWait(1100); // the page accepts one click per second
         clickMain(QStringLiteral("1002"));
         QTRY_VERIFY_WITH_TIMEOUT(cardField(QStringLiteral("1002"), QStringLiteral("status")) ==
@@ -172,7 +174,7 @@ private slots:
     // Closing while a download runs ends only after the task manager stopped; the task is kept paused.
     void closeDuringDownload()
     {
-        QVERIFY(m_service.control("{\"throttle\": 1048576}"));
+        QVERIFY(m_service.control("{\"throttle\": 262144}"));
         QApi::instance()->setSystemConfValue(QStringLiteral("closeAction"), QStringLiteral("2"));
         QTest::qWait(1100);
         clickMain(QStringLiteral("1002"));
@@ -193,7 +195,13 @@ private slots:
         QCOMPARE(task.value(QStringLiteral("nowStatus")), QStringLiteral("4"));
         const qint64 kept = task.value(QStringLiteral("downSize")).toLongLong();
         QVERIFY2(kept > 0, qPrintable(task.value(QStringLiteral("downSize"))));
-        QCOMPARE(QFileInfo(task.value(QStringLiteral("savePath"))).size(), kept);
+        // Over one connection the file holds exactly what was kept; over several, the stored plan says which
+        // of its bytes are there (a file written in segments has holes).
+        SegmentPlan plan;
+        if (SegmentPlan::fromText(task.value(QStringLiteral("segments")), &plan))
+            QCOMPARE(plan.doneBytes(), kept);
+        else
+            QCOMPARE(QFileInfo(task.value(QStringLiteral("savePath"))).size(), kept);
         QVERIFY(m_service.control("{\"throttle\": 0}"));
     }
 };

@@ -98,7 +98,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window->windowOpacity() == 1.0 && window->isVisible(), 30000);
         QWebEnginePage *store = window->mainView()->page();
         QVERIFY(waitForJs(store, QStringLiteral("document.body.dataset.ready === '1'")));
-        QWebEnginePage *messages = window->messageBox()->webView()->page();
+        QWebEnginePage *messages = window->ensureMessageBox()->webView()->page();
         QVERIFY(
             waitForJs(messages, QStringLiteral("window.bridge && typeof loadMessageList === 'function'")));
         ManageThread *tasks = window->taskManager();

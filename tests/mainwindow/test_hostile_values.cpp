@@ -119,7 +119,7 @@ private slots:
         m_window->show();
         QTRY_VERIFY_WITH_TIMEOUT(
             m_window->windowOpacity() == 1.0 && !m_window->waitScreenWindow()->isVisible(), 30000);
-        QVERIFY(m_window->downloadBox());
+        QVERIFY(m_window->ensureDownloadBox());
     }
 
     void cleanupTestCase()

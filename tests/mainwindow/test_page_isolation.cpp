@@ -111,7 +111,7 @@ class TestPageIsolation : public QObject
         if (window == QLatin1String("storefront"))
             return m_window->mainView()->page();
         if (window == QLatin1String("dialog page"))
-            return m_window->messageBox()->webView()->page();
+            return m_window->ensureMessageBox()->webView()->page();
         if (window == QLatin1String("game window"))
             return m_game->webView()->page();
         return m_window->loginDialogWindow()->webView()->page();
@@ -142,7 +142,7 @@ private slots:
             m_window->windowOpacity() == 1.0 && !m_window->waitScreenWindow()->isVisible(), 30000);
         QVERIFY(
             waitForJs(m_window->mainView()->page(), QStringLiteral("document.body.dataset.ready === '1'")));
-        QVERIFY(waitForJs(m_window->messageBox()->webView()->page(), QStringLiteral("window.bridge")));
+        QVERIFY(waitForJs(m_window->ensureMessageBox()->webView()->page(), QStringLiteral("window.bridge")));
 
         m_game = std::make_unique<PlayGame>();
         m_game->loadGameUrl(m_service.apiHost() + QStringLiteral("/h5/starcatcher/index.html"));

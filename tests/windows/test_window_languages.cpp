@@ -146,9 +146,10 @@ private slots:
     {
         AboutMe about;
         about.show();
+        // The check asks the operator; until it answers the window says it is checking.
         about.checkVersion();
         check(shownTexts(&about), {QString::fromUtf8("关于我们"), QString::fromUtf8("检查更新"),
-                                   QString::fromUtf8("已是最新版本"), QString::fromUtf8("用户协议")});
+                                   QString::fromUtf8("正在检查更新…"), QString::fromUtf8("用户协议")});
     }
 
     void gameWindow()
@@ -192,7 +193,8 @@ private slots:
         auto *tray = window.findChild<QSystemTrayIcon *>();
         QVERIFY(tray && tray->contextMenu());
         texts << shownTexts(tray->contextMenu());
-        for (DialogPage *page : {window.settingsPage(), window.downloadBox(), window.messageBox()}) {
+        for (DialogPage *page :
+             {window.ensureSettingsPage(), window.ensureDownloadBox(), window.ensureMessageBox()}) {
             QVERIFY(page);
             page->show();
             QVERIFY(waitForPage(page->webView()->page(), QStringLiteral("window.lang && lang.locale")));
