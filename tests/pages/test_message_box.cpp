@@ -194,6 +194,22 @@ private slots:
         QCOMPARE(m_page->bridge()->actions().size(), 1);
     }
 
+    // Two last unread messages read at once, answered together: the launcher is told once.
+    void readsAnsweredTogetherTellOnce()
+    {
+        QVERIFY(openWithMessages(QJsonObject{
+            {QStringLiteral("status"), true},
+            {QStringLiteral("data"), QJsonArray{message(1, 1, QStringLiteral("通知一"), 0),
+                                                message(2, 1, QStringLiteral("通知二"), 0)}}}));
+        m_page->run(
+            answer(QStringLiteral("/app/readMessage"), QJsonObject{{QStringLiteral("status"), true}}));
+        m_page->run(item(1) + QStringLiteral(".click(); ") + item(2) + QStringLiteral(".click();"));
+        QVERIFY(m_page->waitForActions(1));
+        QTest::qWait(150);
+        QCOMPARE(m_page->bridge()->actions().size(), 1);
+        QCOMPARE(text(QStringLiteral("String($('.msgItem.unread').length)")), QStringLiteral("0"));
+    }
+
     void failedReadChangesNothing()
     {
         QVERIFY(openWithMessages(
