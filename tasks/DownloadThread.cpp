@@ -35,9 +35,6 @@ QString fileCannotOpen()
     return tasks::failure::text(tasks::tips::CannotOpenPackage);
 }
 
-// Bytes of a resumed file hashed per step while the transfer goes on.
-constexpr qint64 hashCatchUpStep = 8 * 1024 * 1024;
-
 // The texts of these failures are the task manager's, in its translation context.
 QString managerText(const char *key)
 {
@@ -46,7 +43,10 @@ QString managerText(const char *key)
 
 } // namespace
 
-DownloadThread::DownloadThread(QObject *parent) : QObject(parent) {}
+DownloadThread::DownloadThread(QObject *parent) : QObject(parent), m_hash(new PackageHash(this))
+{
+    connect(m_hash, &PackageHash::finished, this, &DownloadThread::packageVerified);
+}
 
 DownloadThread::~DownloadThread()
 {
@@ -141,13 +141,7 @@ void DownloadThread::start(QNetworkAccessManager *manager, BandwidthLimiter *lim
     m_resumeTimer = new QTimer(this);
     m_resumeTimer->setSingleShot(true);
     connect(m_resumeTimer, &QTimer::timeout, this, &DownloadThread::pump);
-    m_hashTimer = new QTimer(this);
-    m_hashTimer->setSingleShot(true);
-    connect(m_hashTimer, &QTimer::timeout, this, [this] {
-        m_hash.catchUp(hashCatchUpStep);
-        keepHashing();
-    });
-    m_hash.start(savePath, startSize);
+    m_hash->start(savePath, startSize);
     if (m_limiter)
         connect(m_limiter, &BandwidthLimiter::rateChanged, this, [this] {
             applyReadBufferSize();
@@ -198,12 +192,16 @@ void DownloadThread::startSegmented()
     // and must read most of the package back at the end. That is paid only where the page gave an MD5 to
     // check; otherwise the package's MD5 is computed later, off this thread, as for a kept package.
     m_hashSegments = !m_expectedMd5.isEmpty();
-    m_hash.start(savePath, 0);
+    if (m_hashSegments)
+        m_hash->start(savePath, 0);
+    else
+        m_hash->cancel();
     connect(m_segmented, &SegmentedTransfer::answerAccepted, this,
             [this](const QString &validator, qint64 total) {
                 m_storedValidator = validator;
                 m_storedTotalSize = total;
-                m_hash.start(savePath, 0);
+                if (m_hashSegments)
+                    m_hash->start(savePath, 0);
                 emit answerAccepted(id, productId, validator, total, savePath);
             });
     connect(m_segmented, &SegmentedTransfer::progress, this, &DownloadThread::emitSegmentedProgress);
@@ -211,9 +209,12 @@ void DownloadThread::startSegmented()
             [this](const QString &segments, qint64 done) { emit segmentsChanged(id, segments, done); });
     connect(m_segmented, &SegmentedTransfer::finished, this, [this](qint64 total) {
         endSegmented();
-        m_hash.grownTo(total);
-        if (!m_hashSegments || checksumMatches())
+        if (!m_hashSegments) {
             emit workFinish(id, productId, total, savePath, installcmd, startcmd);
+            return;
+        }
+        m_hash->grownTo(total);
+        verifyThenFinish(total);
     });
     connect(m_segmented, &SegmentedTransfer::failed, this, [this](const QString &message, bool writeFailed) {
         const qint64 needed = qMax<qint64>(readChunk, m_segmented->total() - m_segmented->doneBytes());
@@ -245,7 +246,7 @@ bool DownloadThread::continueWithOneConnection(qint64 contiguousBytes)
         return false;
     }
     startSize = contiguousBytes;
-    m_hash.start(savePath, contiguousBytes);
+    m_hash->start(savePath, contiguousBytes);
     m_storedSegments.clear();
     emit segmentsChanged(id, QString(), contiguousBytes);
     return true;
@@ -262,17 +263,13 @@ void DownloadThread::emitSegmentedProgress(qint64 done, qint64 total, bool write
                                           tasks::formatSpeed(done - m_segmentedStartBytes, elapsed), writeDB);
     if (startTime == 0)
         startTime = now;
-    if (m_hashSegments) {
-        m_hash.grownTo(m_segmented->contiguousBytes());
-        keepHashing();
-    }
+    if (m_hashSegments)
+        m_hash->grownTo(m_segmented->contiguousBytes());
 }
 
 void DownloadThread::endSegmented()
 {
     m_ended = true;
-    if (m_hashTimer)
-        m_hashTimer->stop();
     if (file) {
         file->close();
         file->deleteLater();
@@ -423,7 +420,7 @@ bool DownloadThread::restartFromZero(bool reissue)
     }
     startSize = 0;
     startTime = 0;
-    m_hash.restart();
+    m_hash->restart();
     m_writeDBPending = true;
     m_progressSuppressed = false;
     if (!reissue)
@@ -474,19 +471,12 @@ void DownloadThread::pump()
             writeFailed();
             return;
         }
-        m_hash.appended(buffer, got);
+        m_hash->appended(got);
         m_bodyWritten += got;
         m_lastActivity.start();
     }
-    keepHashing();
     if (m_replyDone && reply && reply->bytesAvailable() == 0)
         finishTransfer();
-}
-
-void DownloadThread::keepHashing()
-{
-    if (!m_ended && m_hash.behind() && m_hashTimer && !m_hashTimer->isActive())
-        m_hashTimer->start(0);
 }
 
 void DownloadThread::writeFailed()
@@ -511,18 +501,29 @@ QString DownloadThread::writeFailureText(const QString &reason, qint64 needed) c
     return managerText(tasks::tips::DiskFull).arg(tasks::formatSize(needed));
 }
 
-bool DownloadThread::checksumMatches()
+void DownloadThread::verifyThenFinish(qint64 size)
 {
-    const QString md5 = m_hash.finish();
-    if (m_expectedMd5.isEmpty() || md5 == m_expectedMd5) {
-        if (!md5.isEmpty())
-            emit packageHashed(savePath, md5);
-        return true;
+    // The hash may still be reading the last bytes back; the report waits for it.
+    m_verifying = true;
+    m_finishedSize = size;
+    m_hash->finish();
+}
+
+void DownloadThread::packageVerified(const QString &md5)
+{
+    if (!m_verifying)
+        return;
+    m_verifying = false;
+    if (!m_expectedMd5.isEmpty() && md5 != m_expectedMd5) {
+        qDebug() << "package checksum mismatch for" << productId << "expected" << m_expectedMd5 << "got"
+                 << md5;
+        QFile::remove(savePath);
+        emit workRunErrored(id, productId, managerText(tasks::tips::ChecksumMismatch));
+        return;
     }
-    qDebug() << "package checksum mismatch for" << productId << "expected" << m_expectedMd5 << "got" << md5;
-    QFile::remove(savePath);
-    emit workRunErrored(id, productId, managerText(tasks::tips::ChecksumMismatch));
-    return false;
+    if (!md5.isEmpty())
+        emit packageHashed(savePath, md5);
+    emit workFinish(id, productId, m_finishedSize, savePath, installcmd, startcmd);
 }
 
 void DownloadThread::scheduleResume(int ms)
@@ -593,6 +594,14 @@ void DownloadThread::replyFinished()
 
 void DownloadThread::abortTransfer(int callbackType)
 {
+    if (m_verifying) {
+        // Every byte is here but not yet verified: the package stays for a later run, which hashes it.
+        m_verifying = false;
+        m_hash->cancel();
+        qDebug() << "worker aborted";
+        emit workAbort(id, productId, fileSizeOnDisk(), callbackType);
+        return;
+    }
     if (m_ended || m_outcome != Outcome::None)
         return;
     abortKind = callbackType;
@@ -653,8 +662,6 @@ void DownloadThread::finishTransfer()
         m_stallTimer->stop();
     if (m_resumeTimer)
         m_resumeTimer->stop();
-    if (m_hashTimer)
-        m_hashTimer->stop();
     if (file) {
         file->close();
         file->deleteLater();
@@ -690,7 +697,5 @@ void DownloadThread::finishTransfer()
         return;
     }
     flushSuppressedProgress();
-    if (!checksumMatches())
-        return;
-    emit workFinish(id, productId, localSize, savePath, installcmd, startcmd);
+    verifyThenFinish(localSize);
 }

@@ -115,8 +115,10 @@ private:
     // The text for a write to the package file that failed: disk full (with the bytes still needed), or
     // the reason.
     QString writeFailureText(const QString &reason, qint64 needed) const;
-    void keepHashing();
-    bool checksumMatches();
+    // Reports workFinish once the running hash has read the last bytes and the package matches the
+    // expected MD5 (workRunErrored, with the file removed, when it does not).
+    void verifyThenFinish(qint64 size);
+    void packageVerified(const QString &md5);
     void pump();
     void scheduleResume(int ms);
     // Ends the transfer with a text for the user; detail, when given, goes to the log.
@@ -154,8 +156,9 @@ private:
     qint64 m_storedTotalSize = 0;
     QString m_storedValidator;
     QString m_expectedMd5;
-    PackageHash m_hash;
-    QTimer *m_hashTimer = nullptr;
+    PackageHash *m_hash = nullptr;
+    bool m_verifying = false; // every byte is written; waiting for the hash to catch up
+    qint64 m_finishedSize = 0;
     bool m_refusedRangeRetried = false;
     bool m_fileOpened = false;
     bool m_rangeRequested = false;

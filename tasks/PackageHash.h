@@ -1,35 +1,59 @@
 #pragma once
 
-#include <QCryptographicHash>
+#include <QObject>
 #include <QString>
 
-// The MD5 of a package file computed while it is written, so the finished package never has to be
-// read again. Bytes that were in the file before hashing began (a resumed download), or that were
-// written while the hash lagged behind, are read back from the file in steps by catchUp().
-class PackageHash
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+// The MD5 of a package file computed while it is written, on a thread of its own: the writer only says
+// how far the file has grown, and the hasher reads those bytes back right behind the writes (from the
+// page cache), so hashing neither slows the transfer nor needs a second pass over the finished package.
+// Bytes already in the file when hashing starts (a resumed download) are read back the same way.
+class PackageHash : public QObject
 {
+    Q_OBJECT
+    Q_DISABLE_COPY(PackageHash)
+
 public:
-    // Starts over for the file at path, which already holds bytesInFile bytes.
+    explicit PackageHash(QObject *parent = nullptr);
+    // Stops the hasher without a result.
+    ~PackageHash() override;
+
+    // Starts over for the file at path, which already holds bytesInFile bytes. A hash in progress is
+    // dropped without a result.
     void start(const QString &path, qint64 bytesInFile);
     // The file was emptied: hashing starts over at byte 0.
     void restart() { start(m_path, 0); }
 
     // len bytes were appended to the file.
-    void appended(const char *data, qint64 len);
+    void appended(qint64 len);
     // The file now holds its first bytesInFile bytes without gaps (written out of order, by several
-    // connections): catchUp() reads them back.
-    void grownTo(qint64 bytesInFile) { m_written = qMax(m_written, bytesInFile); }
+    // connections).
+    void grownTo(qint64 bytesInFile);
 
-    bool behind() const { return m_hashed < m_written; }
-    // Reads at most maxBytes of the file that are not hashed yet. False when the file cannot be read.
-    bool catchUp(qint64 maxBytes);
-    // Hashes whatever is left and answers the MD5 as lower-case hex; "" when the file cannot be read.
-    QString finish();
+    // Hashes whatever is left, then emits finished once, on this object's thread.
+    void finish();
+    // Drops the hash in progress: no result follows.
+    void cancel();
+
+signals:
+    // The MD5 of the bytes written, in lower-case hex; "" when the file could not be read.
+    void finished(const QString &md5);
 
 private:
-    QCryptographicHash m_hash{QCryptographicHash::Md5};
+    void run(QString path, std::uint64_t session);
+    void stopWorker();
+
     QString m_path;
-    qint64 m_hashed = 0;  // bytes of the file in the hash
+    std::thread m_worker;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // Guarded by m_mutex:
     qint64 m_written = 0; // bytes in the file
-    bool m_failed = false;
+    bool m_finishing = false;
+    bool m_stopping = false;
+    std::uint64_t m_session = 0; // results of an earlier session are not reported
 };
