@@ -3,10 +3,14 @@
 #include "platform/ApplicationDir.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QThreadPool>
+
+#include <atomic>
 
 namespace tasks {
 namespace {
@@ -60,7 +64,79 @@ void removeEmptyParents(const QString &path)
     }
 }
 
+QString discardFolder()
+{
+    return platform::dataDir() + QStringLiteral("/discarded");
+}
+
+// Deletes an entry of the discard folder; its parents are not touched.
+void removeDiscarded(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink()) {
+        removeContents(path);
+        QDir().rmdir(path);
+    } else {
+        QFile::remove(path);
+    }
+}
+
+// Deletions run on their own pool, so waiting for them never waits for unrelated work.
+QThreadPool &discardPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
 } // namespace
+
+bool discardPath(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    const bool isDir = info.isDir() && !info.isSymLink();
+    const QString source = isDir ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    if (source.isEmpty() || (isDir && isProtected(source)))
+        return false;
+    const QString folder = discardFolder();
+    QDir().mkpath(folder);
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    if (canonicalFolder.isEmpty() || isSameOrInside(canonicalFolder, source))
+        return isDir ? removeDirRecursively(path) : QFile::remove(source);
+
+    static std::atomic<unsigned> counter{0};
+    const QString target = canonicalFolder + QLatin1Char('/') +
+                           QString::number(QDateTime::currentMSecsSinceEpoch()) + QLatin1Char('-') +
+                           QString::number(++counter);
+    if (!QDir().rename(source, target))
+        return isDir ? removeDirRecursively(path) : QFile::remove(source);
+    removeEmptyParents(source);
+    discardPool().start([target] { removeDiscarded(target); });
+    return true;
+}
+
+void emptyDiscardFolderLater()
+{
+    const QString folder = discardFolder();
+    if (!QFileInfo(folder).isDir())
+        return;
+    // Only what is there now: entries discarded from here on have their own deletion.
+    const QFileInfoList leftovers = QDir(folder).entryInfoList(everyEntry);
+    if (leftovers.isEmpty())
+        return;
+    discardPool().start([leftovers] {
+        for (const QFileInfo &entry : leftovers)
+            removeDiscarded(entry.absoluteFilePath());
+    });
+}
+
+void waitForDiscards()
+{
+    discardPool().waitForDone();
+}
 
 bool removeDirRecursively(const QString &path)
 {

@@ -11,6 +11,19 @@ namespace tasks {
 // its parents. A path that does not exist is already removed (true).
 bool removeDirRecursively(const QString &path);
 
+// Removes path as removeDirRecursively does (or as a file, when it is one), without waiting for it: the
+// path is moved at once into the launcher's discard folder and deleted there on a pool thread, because
+// deleting a game or package of many gigabytes takes seconds that no window or task may wait. Where it
+// cannot be moved (another filesystem), it is removed in place. True when path is gone.
+bool discardPath(const QString &path);
+
+// Deletes, on a pool thread, whatever an earlier run left in the discard folder (it was ended while
+// deleting).
+void emptyDiscardFolderLater();
+
+// Waits until every deletion started by discardPath has ended (tests, and the end of the program).
+void waitForDiscards();
+
 // Total size in bytes of the files below path, hidden ones included; 0 for a missing directory. Linked
 // directories are not entered, so a link loop cannot recurse forever.
 qint64 dirSize(const QString &path);

@@ -161,7 +161,7 @@ void ManageThread::clearInstallDir(const QString &productId, const QString &inst
         qDebug() << "keep install directory outside the product directory" << installDir;
         return;
     }
-    tasks::removeDirRecursively(installDir);
+    tasks::discardPath(installDir);
 }
 
 // ---- the manager thread -------------------------------------------------------------------------------
@@ -169,6 +169,7 @@ void ManageThread::clearInstallDir(const QString &productId, const QString &inst
 void ManageThread::run()
 {
     qDebug() << "manageThread has run..";
+    tasks::emptyDiscardFolderLater();
     TaskScheduler scheduler(this, m_timing.safetyPassMs);
     scheduler.limiter()->setRate(downloadLimitFromSettings(m_api));
     QList<std::function<void(TaskScheduler *)>> jobs;
@@ -600,7 +601,7 @@ void ManageThread::workAbort(QString id, QString productId, qlonglong localsize,
         // Only the product directory: a user-selected install directory is shared and stays.
         const QString dir = productDir(productId);
         if (!dir.isEmpty() && QFileInfo::exists(dir))
-            tasks::removeDirRecursively(dir);
+            tasks::discardPath(dir);
         emit runSystemPageFun(QStringLiteral("clearLocalDataSuccess()"));
         return;
     }

@@ -188,10 +188,10 @@ void ManageThread::slot_unzipProcessHasEnd(QString productId, QString savePath, 
             if (file.fileName() == packageName)
                 continue;
             qDebug() << "delete  history zip and patch files ==" << file.absoluteFilePath();
-            QFile::remove(file.absoluteFilePath());
+            tasks::discardPath(file.absoluteFilePath());
         }
     } else if (QFileInfo::exists(savePath)) {
-        QFile::remove(savePath);
+        tasks::discardPath(savePath);
     }
     checkLocalProductIds(QLatin1Char('(') + productId + QLatin1Char(')'));
 }
@@ -201,7 +201,7 @@ void ManageThread::dropDamagedPackage(const QString &productId, const QString &s
     // Extracting the same file again can never succeed: it goes, with what it left in the install
     // directory, and the task is back to not downloaded, so the next click downloads the package again.
     qDebug() << "package is damaged, deleting it:" << savePath;
-    QFile::remove(savePath);
+    tasks::discardPath(savePath);
     m_packageMd5.remove(savePath);
     clearInstallDir(productId, installDirFor(productId));
     m_store->setUpdateFields(productId, tasks::DownloadFailed, QString(), QString(), QString(), QString(),
@@ -275,7 +275,7 @@ void ManageThread::updateGame(QString productId, QString url, QString versionNo,
                 QDir(packageDir)
                     .entryInfoList({QStringLiteral("*.zip"), QStringLiteral("*.package")}, QDir::Files);
             for (const QFileInfo &file : packages)
-                QFile::remove(file.absoluteFilePath());
+                tasks::discardPath(file.absoluteFilePath());
         }
     }
     {

@@ -207,7 +207,7 @@ void ManageThread::clearGameData(QString productId, bool restart)
     m_api->setSystemConfValue(QStringLiteral("userSelectInstallPath"), QString());
     const QString dir = productDir(productId);
     if (!dir.isEmpty() && QFileInfo::exists(dir))
-        tasks::removeDirRecursively(dir);
+        tasks::discardPath(dir);
     tasks::removeWinePrefix(productId);
     emit runSystemPageFun(QStringLiteral("clearLocalDataSuccess()"));
     emit runMainPageFunc(
@@ -231,6 +231,6 @@ void ManageThread::clearHistoryGameData(QString productId, QString keyword)
     for (const QFileInfo &file : packages) {
         qDebug() << "delete ==" << file.absoluteFilePath();
         if (keyword.isEmpty() || file.fileName().contains(keyword))
-            QFile::remove(file.absoluteFilePath());
+            tasks::discardPath(file.absoluteFilePath());
     }
 }

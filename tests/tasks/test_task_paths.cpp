@@ -56,6 +56,11 @@ private slots:
     void removeDirKeepsParentsInUse();
     void removeDirRefuses_data();
     void removeDirRefuses();
+    void discardGoesAtOnceAndIsDeletedLater_data();
+    void discardGoesAtOnceAndIsDeletedLater();
+    void discardRefuses_data();
+    void discardRefuses();
+    void discardLeftoversOfAnEarlierRun();
     void dirSizeCountsHiddenFilesOnce();
     void md5_data();
     void md5();
@@ -340,6 +345,82 @@ void TestTaskPaths::removeDirRefuses()
     QCOMPARE(removeDirRecursively(withApp(target, m_app->path())), expected);
     QVERIFY(QFileInfo::exists(path(QStringLiteral("Data/file.txt"))));
     QVERIFY(QFileInfo::exists(path(QStringLiteral("config"))));
+}
+
+void TestTaskPaths::discardGoesAtOnceAndIsDeletedLater_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("productDirStays");
+
+    QTest::newRow("install directory with links out") << "Data/download/games/12/install" << true;
+    QTest::newRow("whole product directory") << "Data/download/games/12" << false;
+    QTest::newRow("package file") << "Data/download/games/12/20261212_game.zip" << true;
+    QTest::newRow("link standing for the install") << "Data/download/games/12/linked" << true;
+}
+
+void TestTaskPaths::discardGoesAtOnceAndIsDeletedLater()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, productDirStays);
+    const QString outside = m_outside->path();
+    writeFile(outside + QStringLiteral("/keep.txt"), "keep");
+    const QString product = path(QStringLiteral("Data/download/games/12"));
+    writeFile(product + QStringLiteral("/install/game.exe"), "exe");
+    writeFile(product + QStringLiteral("/install/.hidden/level.bin"), "level");
+    QVERIFY(QFile::link(outside, product + QStringLiteral("/install/linkOut")));
+    QVERIFY(QFile::link(outside, product + QStringLiteral("/linked")));
+    writeFile(product + QStringLiteral("/20261212_game.zip"), QByteArray(4096, 'z'));
+    writeFile(product + QStringLiteral("/version.data"), "{}");
+
+    QVERIFY(discardPath(path(target)));
+    // Gone from where it was before the call returns; the deletion itself ends later.
+    QVERIFY(!QFileInfo::exists(path(target)) && !QFileInfo(path(target)).isSymLink());
+    QCOMPARE(QFileInfo::exists(product), productDirStays);
+    waitForDiscards();
+    const QString discarded = platform::dataDir() + QStringLiteral("/discarded");
+    QCOMPARE(QDir(discarded).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    // Links were removed as links: what they point to stays.
+    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("keep.txt")});
+    if (productDirStays)
+        QVERIFY(QFileInfo::exists(product + QStringLiteral("/version.data")));
+}
+
+void TestTaskPaths::discardRefuses_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("empty path") << "" << false;
+    QTest::newRow("filesystem root") << "/" << false;
+    QTest::newRow("application directory") << "<app>" << false;
+    QTest::newRow("parent of the application directory") << "<app>/.." << false;
+    QTest::newRow("missing path is already gone") << "<app>/Data/missing" << true;
+}
+
+void TestTaskPaths::discardRefuses()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, expected);
+    writeFile(path(QStringLiteral("Data/file.txt")), "data");
+    writeFile(path(QStringLiteral("config")), "{}");
+
+    QCOMPARE(discardPath(withApp(target, m_app->path())), expected);
+    waitForDiscards();
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("Data/file.txt"))));
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("config"))));
+}
+
+void TestTaskPaths::discardLeftoversOfAnEarlierRun()
+{
+    const QString discarded = platform::dataDir() + QStringLiteral("/discarded");
+    writeFile(discarded + QStringLiteral("/1-1/install/game.exe"), "exe");
+    writeFile(discarded + QStringLiteral("/1-2"), "package");
+    emptyDiscardFolderLater();
+    waitForDiscards();
+    QCOMPARE(QDir(discarded).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void TestTaskPaths::dirSizeCountsHiddenFilesOnce()
