@@ -24,6 +24,7 @@ void EventLoopProbe::stop()
 void EventLoopProbe::reset()
 {
     m_longestMs = 0;
+    m_longestEndMs = 0;
     m_ticks = 0;
     m_lastTickMs = m_clock.isValid() ? m_clock.elapsed() : 0;
 }
@@ -37,6 +38,7 @@ void EventLoopProbe::tick()
     if (late <= m_longestMs)
         return;
     m_longestMs = late;
+    m_longestEndMs = now;
     if (m_logThresholdMs >= 0 && late >= m_logThresholdMs)
         qDebug() << "event loop stall" << late << "ms";
 }

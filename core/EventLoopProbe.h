@@ -23,6 +23,8 @@ public:
     void setLogThreshold(int thresholdMs) { m_logThresholdMs = thresholdMs; }
 
     qint64 longestStallMs() const { return m_longestMs; }
+    // When the longest stall ended, in milliseconds since start().
+    qint64 longestStallEndMs() const { return m_longestEndMs; }
     qint64 ticks() const { return m_ticks; }
 
     // A probe on the current thread when LAUNCHER_STALL_PROBE names an interval in milliseconds (any other
@@ -36,6 +38,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastTickMs = 0;
     qint64 m_longestMs = 0;
+    qint64 m_longestEndMs = 0;
     qint64 m_ticks = 0;
     int m_logThresholdMs = -1;
 };

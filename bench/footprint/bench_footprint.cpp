@@ -23,7 +23,9 @@
 #include "ui/LoginWait.h"
 #include "ui/MorvuSDKKFWinApp.h"
 
+#include <QEventLoop>
 #include <QTextStream>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -185,18 +187,27 @@ void road(const DemoService &service)
     QTest::qWait(2000);
 
     int lastStatus = -1;
+    bool allBytesIn = false;
     QElapsedTimer clock;
     QStringList stages; // every change of status with its time since the click
     QObject::connect(
         window->taskManager(), &ManageThread::updateDownloadTaskStatus, window,
-        [&](QString, QString id, int status, QString, QString, QString, bool, QString) {
-            if (id != QLatin1String("1002") || status == lastStatus)
+        [&](QString, QString id, int status, QString, QString rate, QString, bool, QString) {
+            if (id != QLatin1String("1002"))
+                return;
+            // The last byte is in before the package is verified and the status moves on.
+            if (status == 1 && rate.startsWith(QLatin1String("100")) && !allBytesIn) {
+                allBytesIn = true;
+                stages << QStringLiteral("all bytes in at %1 s").arg(clock.elapsed() / 1000.0, 0, 'f', 2);
+            }
+            if (status == lastStatus)
                 return;
             lastStatus = status;
             stages << QStringLiteral("%1 at %2 s").arg(status).arg(clock.elapsed() / 1000.0, 0, 'f', 2);
         });
 
     EventLoopProbe probe(10);
+    probe.setLogThreshold(40);
     QProcess::execute(QStringLiteral("sync"), {});
     const qint64 ticksBefore = launcherTicks();
     const double childrenBefore = childrenCpuSeconds();
@@ -204,7 +215,15 @@ void road(const DemoService &service)
     clock.start();
     runJs(window->mainView()->page(),
           QStringLiteral("document.querySelector('#card-1002 .btn.main').click()"));
-    (void)QTest::qWaitFor([&] { return lastStatus == 5 || lastStatus == 9 || lastStatus == 3; }, 1800000);
+    // A plain event loop, as the program runs, so the probe sees the window's thread as a player's.
+    QEventLoop untilDone;
+    QTimer doneCheck;
+    QObject::connect(&doneCheck, &QTimer::timeout, &untilDone, [&] {
+        if (lastStatus == 5 || lastStatus == 9 || lastStatus == 3 || clock.elapsed() > 1800000)
+            untilDone.quit();
+    });
+    doneCheck.start(20);
+    untilDone.exec();
     const double launcherSeconds = clock.elapsed() / 1000.0;
     probe.stop();
     const double launcherCpu = (launcherTicks() - ticksBefore) / double(sysconf(_SC_CLK_TCK)) +
@@ -233,8 +252,10 @@ void road(const DemoService &service)
                .arg(packageBytes() / 1048576.0, 0, 'f', 1)
                .arg(endStatus)
         << Qt::endl;
-    out << QStringLiteral("  GUI thread: longest stall %1 ms over %2 probe ticks (goal < 50 ms)")
+    out << QStringLiteral("  GUI thread: longest stall %1 ms, ending %2 s after the click, over %3 probe "
+                          "ticks (goal < 50 ms)")
                .arg(probe.longestStallMs())
+               .arg(probe.longestStallEndMs() / 1000.0, 0, 'f', 2)
                .arg(probe.ticks())
         << Qt::endl;
     out << QStringLiteral("  statuses: ") << stages.join(QStringLiteral(", ")) << Qt::endl;
