@@ -48,8 +48,10 @@ MorvuSDKKFWinApp::MorvuSDKKFWinApp() : CFramelessWindow(nullptr)
     QApi *api = QApi::instance();
     setWindowTitle(api->appName);
 
-    auto *page = new CWebEnginePage(mainWebView);
-    mainWebView->setPage(page);
+    // The view made its page already; a second one would leave the first alive, with a web engine
+    // process of its own, for nothing.
+    auto *page = qobject_cast<CWebEnginePage *>(mainWebView->page());
+    Q_ASSERT(page);
     ReservedHostBlocker::installOn(page->profile());
     pageBridge = new PageBridge(page, api->apiHost(), this);
 

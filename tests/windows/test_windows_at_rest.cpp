@@ -152,6 +152,8 @@ private slots:
         QVERIFY(!window->settingsPage());
         QVERIFY(!window->downloadBox());
         QVERIFY(!window->messageBox());
+        // One page in the main view: a page left behind keeps a web engine process of its own.
+        QCOMPARE(window->mainView()->findChildren<QWebEnginePage *>().size(), 1);
 
         runJs(store, QStringLiteral("doAction('openSystemConf', {productId: '1001', startcmd: ''})"));
         QTRY_VERIFY(window->settingsPage() && window->settingsPage()->isVisible());
