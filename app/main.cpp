@@ -18,6 +18,7 @@
 #include <QIcon>
 #include <QTranslator>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -42,6 +43,10 @@ int main(int argc, char *argv[])
     // Web security stays on: pages of other origins (adverts, embedded videos) must not reach the
     // storefront's bridge; the operator's service answers cross-origin reads with CORS headers.
     webengine::applyLauncherSwitches();
+    // Qt's network access polls the machine's interfaces every 10 s on a thread of its own, waking the
+    // download thread too, for a state nothing here reads. Set before any network access is made.
+    if (!qEnvironmentVariableIsSet("QT_BEARER_POLL_TIMEOUT"))
+        qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(std::numeric_limits<int>::max()));
     QApplication app(argc, argv);
     resources::init();
 
