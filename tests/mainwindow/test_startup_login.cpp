@@ -12,6 +12,7 @@
 #include "ui/LoginPage.h"
 #include "ui/MorvuSDKKFWinApp.h"
 #include "ui/StartupFlow.h"
+#include "ui/WebEngineSwitches.h"
 
 #include <QSignalSpy>
 #include <QWebEngineView>
@@ -160,13 +161,9 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    // As the launcher itself: the embedded pages talk to the operator's service.
-    static char disableWebSecurity[] = "--disable-web-security";
-    std::vector<char *> arguments(argv, argv + argc);
-    arguments.push_back(disableWebSecurity);
-    arguments.push_back(nullptr);
-    int count = argc + 1;
-    QApplication app(count, arguments.data());
+    // As the launcher starts: its switches before the first web view, web security on.
+    webengine::applyLauncherSwitches();
+    QApplication app(argc, argv);
     TestStartupLogin test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
