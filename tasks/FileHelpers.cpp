@@ -1,8 +1,8 @@
 #include "tasks/FileHelpers.h"
 
+#include "core/Md5.h"
 #include "platform/ApplicationDir.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <vector>
 
 namespace tasks {
 namespace {
@@ -178,10 +179,17 @@ QString fileMd5Hex(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!hash.addData(&file))
-        return QString();
-    return QString::fromLatin1(hash.result().toHex().toUpper());
+    Md5 hash;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
+        if (got < 0)
+            return QString();
+        if (got == 0)
+            break;
+        hash.addData(buffer.data(), got);
+    }
+    return QString::fromLatin1(hash.hexResult().toUpper());
 }
 
 QString loadTextFile(const QString &path)

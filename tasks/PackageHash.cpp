@@ -1,6 +1,7 @@
 #include "tasks/PackageHash.h"
 
-#include <QCryptographicHash>
+#include "core/Md5.h"
+
 #include <QFile>
 #include <QMetaObject>
 
@@ -93,7 +94,7 @@ void PackageHash::stopWorker()
 
 void PackageHash::run(QString path, std::uint64_t session)
 {
-    QCryptographicHash hash(QCryptographicHash::Md5);
+    Md5 hash;
     QFile file(path);
     std::vector<char> buffer;
     qint64 hashed = 0;
@@ -129,10 +130,10 @@ void PackageHash::run(QString path, std::uint64_t session)
             failed = true;
             continue;
         }
-        hash.addData(buffer.data(), int(done));
+        hash.addData(buffer.data(), done);
         hashed = target;
     }
-    const QString md5 = failed ? QString() : QString::fromLatin1(hash.result().toHex());
+    const QString md5 = failed ? QString() : QString::fromLatin1(hash.hexResult());
     // Posted before the destructor can return (it joins this thread), and dropped by the object's
     // thread when a later start or a cancel has replaced this session.
     QMetaObject::invokeMethod(
