@@ -10,6 +10,7 @@
 #include "platform/gui/SingleInstance.h"
 #include "ui/MorvuSDKKFWinApp.h"
 #include "ui/NativeMessage.h"
+#include "ui/RenderingBackend.h"
 #include "ui/StartupFlow.h"
 #include "ui/WebEngineSwitches.h"
 
@@ -84,6 +85,8 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
     QGuiApplication::setDesktopFileName(QStringLiteral("morvupcbox"));
     installLogHandler();
+    // Before the first web view; logged, so it comes after the log handler.
+    webengine::chooseRenderingBackend();
     qDebug() << "window icon sizes" << QApplication::windowIcon().availableSizes();
     // Benchmarks ask for the longest stall of this thread through the log.
     EventLoopProbe::fromEnvironment(&app);

@@ -22,6 +22,8 @@
 #include "ui/CWebPage.h"
 #include "ui/LoginWait.h"
 #include "ui/MorvuSDKKFWinApp.h"
+#include "ui/RenderingBackend.h"
+#include "ui/WebEngineSwitches.h"
 
 #include <QEventLoop>
 #include <QTextStream>
@@ -278,7 +280,12 @@ void road(const DemoService &service)
 
 int main(int argc, char *argv[])
 {
+    // The road runs the main window in this process: its pages are drawn as the program draws them.
+    webengine::applyLauncherSwitches();
     QApplication app(argc, argv);
+    const bool software = webengine::chooseRenderingBackend();
+    out << "pages composed " << (software ? "in software" : "through OpenGL")
+        << " (QT_QUICK_BACKEND=software or =\"\" chooses)" << Qt::endl;
     QStringList which = app.arguments().mid(1);
     if (which.isEmpty())
         which = QStringList{QStringLiteral("rest"), QStringLiteral("road")};

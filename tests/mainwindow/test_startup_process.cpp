@@ -4,9 +4,12 @@
 
 #include "core/QApi.h"
 #include "credentials/SavedLogin.h"
+#include "ui/RenderingBackend.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QScreen>
+#include <QSet>
 
 #include <csignal>
 
@@ -244,6 +247,51 @@ private slots:
         QVERIFY2(run.log().contains(text), qPrintable(run.log()));
     }
 
+    void softwareRenderersAreKnown_data()
+    {
+        QTest::addColumn<QByteArray>("renderer");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("Mesa llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+        QTest::newRow("Mesa softpipe") << QByteArray("softpipe") << true;
+        QTest::newRow("Mesa classic") << QByteArray("Software Rasterizer") << true;
+        QTest::newRow("Intel") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+        QTest::newRow("AMD") << QByteArray("AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)") << false;
+        QTest::newRow("NVIDIA") << QByteArray("NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2") << false;
+        QTest::newRow("virtual GPU") << QByteArray("virgl (Intel(R) UHD Graphics)") << false;
+        QTest::newRow("no OpenGL") << QByteArray() << false;
+    }
+
+    void softwareRenderersAreKnown()
+    {
+        QFETCH(QByteArray, renderer);
+        QFETCH(bool, software);
+        QCOMPARE(webengine::isSoftwareRenderer(renderer), software);
+    }
+
+    // Where OpenGL draws on the processor (a virtual display like this one) the pages are composed in
+    // software, and the storefront still reaches the screen: a page that is not drawn leaves a flat colour.
+    void storefrontReachesTheScreen()
+    {
+        const bool softwareOpenGL = webengine::isSoftwareRenderer(webengine::openGLRenderer());
+        LauncherRun run(newAppDir(QString()));
+        run.start();
+        QVERIFY2(run.waitForLog(QStringLiteral("storefront revealed")), qPrintable(run.log()));
+        QCOMPARE(run.log().contains(QStringLiteral("pages composed in software")), softwareOpenGL);
+        const auto coloursOnScreen = [] {
+            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < shot.height(); y += 3) {
+                for (int x = 0; x < shot.width(); x += 3)
+                    colours.insert(shot.pixel(x, y));
+            }
+            return colours.size();
+        };
+        // A flat page shows a handful of colours; the storefront's text and pictures give hundreds.
+        int colours = 0;
+        (void)QTest::qWaitFor([&] { return (colours = coloursOnScreen()) > 50; }, 60000);
+        QVERIFY2(colours > 50, qPrintable(QStringLiteral("%1 colours on the screen").arg(colours)));
+    }
+
     // A saved login is applied at the next start: its token goes into the storefront address.
     void savedLoginAppliedAtStart_data()
     {
@@ -285,5 +333,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartupProcess)
+// A window-system application: the screen test looks at what the launcher drew.
+QTEST_MAIN(TestStartupProcess)
 #include "test_startup_process.moc"
