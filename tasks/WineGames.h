@@ -50,7 +50,9 @@ bool hasWinePrefix(const QString &productId);
 // Ends every process of the game's prefix and its Wine server (before its files are replaced). Waits for
 // them: call it off the window's thread.
 void endWinePrefix(const QString &productId);
-// Ends the prefix's processes and removes the prefix.
+// Removes the game's prefix without waiting: it is moved aside at once, so a new one can be made in its
+// place, and its processes and Wine server are ended and its files deleted on the discard pool thread
+// (waitForDiscards waits for that). True when the prefix is gone from its place or its removal has started.
 bool removeWinePrefix(const QString &productId);
 
 } // namespace tasks
