@@ -188,6 +188,7 @@ private slots:
         // The scan sees the marked tip keys and the window classes, so it is looking at the right files.
         QVERIFY(sources.value(QStringLiteral("ManageThread")).contains(QStringLiteral("kaishixiazai")));
         QVERIFY(sources.value(QStringLiteral("ManageThread")).contains(QStringLiteral("fuwuqizhaobudao__")));
+        QVERIFY(sources.value(QStringLiteral("ManageThread")).contains(QStringLiteral("wineweianzhuang")));
         QVERIFY(sources.value(QStringLiteral("PlayGameClass")).contains(QString::fromUtf8("返回")));
         int count = 0;
         for (auto c = sources.cbegin(); c != sources.cend(); ++c) {
