@@ -1,5 +1,6 @@
 #include "tasks/DownloadFailure.h"
 
+#include "tasks/TaskFormat.h"
 #include "tasks/TaskTips.h"
 
 #include <QCoreApplication>
@@ -55,9 +56,16 @@ QString network(QNetworkReply::NetworkError error)
         return text(tips::NetworkTimeout);
     case QNetworkReply::RemoteHostClosedError:
         return text(tips::RemoteClosed);
+    case QNetworkReply::SslHandshakeFailedError:
+        return text(tips::CertificateError);
     default:
         return filled(tips::NetworkError, {QString::number(int(error))});
     }
+}
+
+QString diskFull(qint64 neededBytes)
+{
+    return filled(tips::DiskFull, {formatSize(neededBytes)});
 }
 
 } // namespace tasks::failure

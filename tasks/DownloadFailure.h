@@ -12,5 +12,6 @@ QString stalled(int timeoutMs);
 QString closedEarly(qint64 received, qint64 expected);
 QString httpStatus(int status);
 QString network(QNetworkReply::NetworkError error);
+QString diskFull(qint64 neededBytes);
 
 } // namespace tasks::failure

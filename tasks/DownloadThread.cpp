@@ -498,7 +498,7 @@ QString DownloadThread::writeFailureText(const QString &reason, qint64 needed) c
     // The volume is full: the bytes written so far stay, and the download resumes from them once
     // there is room again.
     qDebug() << "disk full while downloading" << productId << reason << "needed" << needed;
-    return managerText(tasks::tips::DiskFull).arg(tasks::formatSize(needed));
+    return tasks::failure::diskFull(needed);
 }
 
 void DownloadThread::verifyThenFinish(qint64 size)
@@ -638,14 +638,13 @@ void DownloadThread::onStalled()
              QString::number(m_timing.stallTimeoutMs) + QStringLiteral(" ms"));
 }
 
-QString DownloadThread::certificateFailure() const
+QString DownloadThread::certificateProblems() const
 {
     QStringList problems = m_certificateProblems;
     problems.removeDuplicates();
     if (problems.isEmpty() && reply)
         problems << reply->errorString();
-    return QCoreApplication::translate("ManageThread", tasks::tips::CertificateError) + QStringLiteral(": ") +
-           problems.join(QStringLiteral("; "));
+    return problems.join(QStringLiteral("; "));
 }
 
 qint64 DownloadThread::fileSizeOnDisk() const
@@ -680,10 +679,11 @@ void DownloadThread::finishTransfer()
         return;
     }
     if (error != QNetworkReply::NoError) {
-        qDebug() << "download of" << productId << "failed:" << reply->errorString();
-        emit workRunErrored(id, productId,
-                            error == QNetworkReply::SslHandshakeFailedError ? certificateFailure()
-                                                                            : tasks::failure::network(error));
+        // The page shows the translated reason; Qt's texts of what was wrong are English and go to the log.
+        qDebug() << "download of" << productId << "failed:"
+                 << (error == QNetworkReply::SslHandshakeFailedError ? certificateProblems()
+                                                                     : reply->errorString());
+        emit workRunErrored(id, productId, tasks::failure::network(error));
         return;
     }
     if (!m_answerChecked) {

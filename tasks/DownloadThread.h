@@ -129,8 +129,8 @@ private:
     void flushSuppressedProgress();
     void finishTransfer();
     qint64 fileSizeOnDisk() const;
-    // The report of an https answer whose certificate did not verify: the translated tip and the problems.
-    QString certificateFailure() const;
+    // What was wrong with the certificate of an https answer that did not verify, for the log.
+    QString certificateProblems() const;
 
     QNetworkReply *reply = nullptr;
     int abortKind = 0;

@@ -93,6 +93,11 @@ QThreadPool &discardPool()
 
 bool discardPath(const QString &path)
 {
+    return discardPath(path, nullptr);
+}
+
+bool discardPath(const QString &path, const std::function<void(const QString &)> &beforeDeleting)
+{
     if (path.isEmpty())
         return false;
     const QFileInfo info(path);
@@ -102,20 +107,36 @@ bool discardPath(const QString &path)
     const QString source = isDir ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
     if (source.isEmpty() || (isDir && isProtected(source)))
         return false;
+    const auto removeInPlace = [isDir, path, source, beforeDeleting] {
+        if (!beforeDeleting)
+            return isDir ? removeDirRecursively(path) : QFile::remove(source);
+        discardPool().start([isDir, path, source, beforeDeleting] {
+            beforeDeleting(source);
+            if (isDir)
+                removeDirRecursively(path);
+            else
+                QFile::remove(source);
+        });
+        return true;
+    };
     const QString folder = discardFolder();
     QDir().mkpath(folder);
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
     if (canonicalFolder.isEmpty() || isSameOrInside(canonicalFolder, source))
-        return isDir ? removeDirRecursively(path) : QFile::remove(source);
+        return removeInPlace();
 
     static std::atomic<unsigned> counter{0};
     const QString target = canonicalFolder + QLatin1Char('/') +
                            QString::number(QDateTime::currentMSecsSinceEpoch()) + QLatin1Char('-') +
                            QString::number(++counter);
     if (!QDir().rename(source, target))
-        return isDir ? removeDirRecursively(path) : QFile::remove(source);
+        return removeInPlace();
     removeEmptyParents(source);
-    discardPool().start([target] { removeDiscarded(target); });
+    discardPool().start([target, beforeDeleting] {
+        if (beforeDeleting)
+            beforeDeleting(target);
+        removeDiscarded(target);
+    });
     return true;
 }
 

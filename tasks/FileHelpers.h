@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Small file helpers shared by the task pipeline and the windows. None of them reports more than its result.
 namespace tasks {
 
@@ -16,6 +18,12 @@ bool removeDirRecursively(const QString &path);
 // deleting a game or package of many gigabytes takes seconds that no window or task may wait. Where it
 // cannot be moved (another filesystem), it is removed in place. True when path is gone.
 bool discardPath(const QString &path);
+
+// As discardPath, and beforeDeleting runs first on the pool thread with the path the entry then has: for
+// work on what is inside that may wait, such as ending the programs still running from it. Where path
+// cannot be moved, both run on the pool thread in place, and path is free only once they have ended. True
+// when path is gone or its deletion has started.
+bool discardPath(const QString &path, const std::function<void(const QString &)> &beforeDeleting);
 
 // Deletes, on a pool thread, whatever an earlier run left in the discard folder (it was ended while
 // deleting).

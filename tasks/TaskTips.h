@@ -21,7 +21,7 @@ constexpr char PreparingUpdate[] =
 constexpr char Paused[] = QT_TRANSLATE_NOOP("ManageThread", "yizanting"); // 4: aborted for a pause
 constexpr char DownloadError[] =
     QT_TRANSLATE_NOOP("ManageThread", "xiazaichucuo"); // 3: transfer error; package missing at install
-// 3, error text: an https package whose certificate does not verify (the problems follow).
+// 3, error text: an https package whose certificate does not verify (what was wrong goes to the log).
 constexpr char CertificateError[] = QT_TRANSLATE_NOOP("ManageThread", "zhengshuwufayanzheng");
 constexpr char PreparingInstall[] =
     QT_TRANSLATE_NOOP("ManageThread", "zhunbeianzhuang"); // 2: download finished

@@ -7,7 +7,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -80,13 +79,25 @@ QString wineInstallerLine(const QString &productId, const QString &installer, co
                               !platform::WineRunner::isPrefixReady(prefix));
 }
 
+namespace {
+
+void endPrefixAt(const QString &prefix)
+{
+    const platform::WineRunner wine = platform::WineRunner::find();
+    // Without Wine's server nothing can run in the prefix.
+    if (!QFileInfo(prefix).isDir() || wine.serverProgram().isEmpty())
+        return;
+    if (!wine.endPrefix(prefix))
+        qDebug() << "wine prefix did not end in time:" << prefix;
+}
+
+} // namespace
+
 void endWinePrefix(const QString &productId)
 {
     const QString prefix = winePrefixDir(productId);
-    if (prefix.isEmpty() || !QFileInfo(prefix).isDir())
-        return;
-    if (!platform::WineRunner::find().endPrefix(prefix))
-        qDebug() << "wine prefix did not end in time:" << prefix;
+    if (!prefix.isEmpty())
+        endPrefixAt(prefix);
 }
 
 bool hasWinePrefix(const QString &productId)
@@ -100,11 +111,13 @@ bool removeWinePrefix(const QString &productId)
     const QString prefix = winePrefixDir(productId);
     if (prefix.isEmpty())
         return false;
-    endWinePrefix(productId);
+    // Wine finds a prefix's server by the device and inode of the prefix's folder, which the move keeps:
+    // the moved folder still reaches it. A linked prefix is reached through the folder the link names.
     const QFileInfo info(prefix);
-    if (info.isFile() || info.isSymLink())
-        return QFile::remove(prefix);
-    return removeDirRecursively(prefix);
+    const QString linkedFolder = info.isSymLink() ? info.canonicalFilePath() : QString();
+    return discardPath(prefix, [linkedFolder](const QString &moved) {
+        endPrefixAt(linkedFolder.isEmpty() ? moved : linkedFolder);
+    });
 }
 
 } // namespace tasks

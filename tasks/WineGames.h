@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace platform {
 class WineRunner;
@@ -15,12 +16,18 @@ namespace tasks {
 
 namespace tips {
 // Second texts of a failed start or install of a Windows program: why it cannot run. Translation keys
-// in the context "ManageThread", like the other tips.
-constexpr char WineMissing[] = "wineweianzhuang";         // no Wine: how to install it
-constexpr char Wine32Missing[] = "wine32weianzhuang";     // a 32-bit program without 32-bit Wine
-constexpr char WineUnsupported[] = "winebuzhichijiagou";  // a PE image for another processor
-constexpr char WinePrefixFailed[] = "winehuanjingshibai"; // the game's prefix could not be made
-constexpr char WineStartFailed[] = "wineqidongshibai";    // Wine's loader did not start
+// in the context "ManageThread", like the other tips; the marks let the translation tools and the key
+// check find them.
+constexpr char WineMissing[] =
+    QT_TRANSLATE_NOOP("ManageThread", "wineweianzhuang"); // no Wine: how to install it
+constexpr char Wine32Missing[] =
+    QT_TRANSLATE_NOOP("ManageThread", "wine32weianzhuang"); // a 32-bit program without 32-bit Wine
+constexpr char WineUnsupported[] =
+    QT_TRANSLATE_NOOP("ManageThread", "winebuzhichijiagou"); // a PE image for another processor
+constexpr char WinePrefixFailed[] =
+    QT_TRANSLATE_NOOP("ManageThread", "winehuanjingshibai"); // the game's prefix could not be made
+constexpr char WineStartFailed[] =
+    QT_TRANSLATE_NOOP("ManageThread", "wineqidongshibai"); // Wine's loader did not start
 } // namespace tips
 
 // dataDir() + "/wine/" + productId; "" for an id that cannot name a directory.
@@ -50,7 +57,9 @@ bool hasWinePrefix(const QString &productId);
 // Ends every process of the game's prefix and its Wine server (before its files are replaced). Waits for
 // them: call it off the window's thread.
 void endWinePrefix(const QString &productId);
-// Ends the prefix's processes and removes the prefix.
+// Removes the game's prefix without waiting: it is moved aside at once, so a new one can be made in its
+// place, and its processes and Wine server are ended and its files deleted on the discard pool thread
+// (waitForDiscards waits for that). True when the prefix is gone from its place or its removal has started.
 bool removeWinePrefix(const QString &productId);
 
 } // namespace tasks

@@ -181,7 +181,7 @@ void AboutMe::checkVersion()
 {
     if (versionCheck->isRunning())
         return;
-    showVersionTip(text("checkingVersion"), GoodTipColour);
+    showVersionTip(text(QT_TRANSLATE_NOOP("AboutMeClass", "checkingVersion")), GoodTipColour);
     versionCheck->start();
 }
 
@@ -189,19 +189,23 @@ void AboutMe::showVersionAnswer(LauncherVersionCheck::Answer answer, const Launc
 {
     switch (answer) {
     case LauncherVersionCheck::Answer::UpToDate:
-        showVersionTip(text("isLastest"), GoodTipColour);
+        showVersionTip(text(QT_TRANSLATE_NOOP("AboutMeClass", "isLastest")), GoodTipColour);
         break;
     case LauncherVersionCheck::Answer::NewerBuild:
         // An installed program is updated by the package manager, not by the launcher.
         if (platform::isPortableLayout()) {
-            showVersionTip(textWithVersion("newVersionDownloading", build.versionName), GoodTipColour);
+            showVersionTip(textWithVersion(QT_TRANSLATE_NOOP("AboutMeClass", "newVersionDownloading"),
+                                           build.versionName),
+                           GoodTipColour);
             emit launcherUpdateFound(build.url, build.md5);
         } else {
-            showVersionTip(textWithVersion("newVersionFromPackageManager", build.versionName), GoodTipColour);
+            showVersionTip(textWithVersion(QT_TRANSLATE_NOOP("AboutMeClass", "newVersionFromPackageManager"),
+                                           build.versionName),
+                           GoodTipColour);
         }
         break;
     case LauncherVersionCheck::Answer::Failed:
-        showVersionTip(text("checkVersionFailed"), BadTipColour);
+        showVersionTip(text(QT_TRANSLATE_NOOP("AboutMeClass", "checkVersionFailed")), BadTipColour);
         break;
     }
 }

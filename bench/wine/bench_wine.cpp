@@ -13,6 +13,7 @@
 #include "platform/ApplicationDir.h"
 #include "platform/WineRunner.h"
 #include "store/TaskManager.h"
+#include "tasks/FileHelpers.h"
 #include "tasks/ManageThread.h"
 #include "tasks/WineGames.h"
 
@@ -148,6 +149,8 @@ int main(int argc, char **argv)
             launcherLater << launcherStart();
         }
         tasks::removeWinePrefix(id);
+        // The prefix is deleted on a pool thread: done before its folder goes.
+        tasks::waitForDiscards();
     }
 
     // The same Wine commands by hand, in a prefix of their own.

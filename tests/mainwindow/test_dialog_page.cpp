@@ -8,6 +8,7 @@
 #include "core/SystemConf.h"
 #include "platform/WineRunner.h"
 #include "store/TaskManager.h"
+#include "tasks/FileHelpers.h"
 #include "ui/CWebPage.h"
 #include "ui/DialogPage.h"
 #include "ui/DirectoryChooser.h"
@@ -269,6 +270,12 @@ private slots:
             QStringLiteral("deleteDownloadFile"),
             envelope(QStringLiteral("deleteDownloadFile"), QStringLiteral("{\"productId\":\"5152\"}")));
         QVERIFY(!QFileInfo::exists(leftPrefix));
+        QVERIFY(QFileInfo(installedPrefix).isDir());
+        // Its files are deleted off the window's thread, after its Wine server has been ended.
+        tasks::waitForDiscards();
+        QCOMPARE(QDir(m_dir.filePath(QStringLiteral("Data/discarded")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
         QVERIFY(QFileInfo(installedPrefix).isDir());
     }
 

@@ -346,7 +346,8 @@ private slots:
     }
 
     // A package offered over https with a certificate that does not verify ends as a transfer error whose
-    // text names the certificate problem (the same package over http installs: see the first test).
+    // text is the certificate tip alone, in the player's language; what was wrong (Qt's English texts) goes
+    // to the log (the same package over http installs: see the first test).
     void untrustedHttpsPackageIsRefused()
     {
         QTemporaryDir certDir;
@@ -359,14 +360,14 @@ private slots:
         QVERIFY(secure.base().startsWith(QLatin1String("https://")));
 
         PipelineFixture f;
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(QStringLiteral("^download of \"1001\" failed: .*self-signed"),
+                                                QRegularExpression::CaseInsensitiveOption));
         f.createTask(QStringLiteral("1001"), secure.url(starV1));
         QTRY_COMPARE_WITH_TIMEOUT(f.status(QStringLiteral("1001")), QStringLiteral("3"), 30000);
         QTRY_COMPARE(f.errors->count(), 1);
-        const QString text = f.errors->at(0).at(1).toString();
         // Untranslated here, the tip shows as its key.
-        QVERIFY2(text.startsWith(QLatin1String("zhengshuwufayanzheng: ")) &&
-                     text.contains(QLatin1String("self-signed"), Qt::CaseInsensitive),
-                 qPrintable(text));
+        QCOMPARE(f.errors->at(0).at(1).toString(), QStringLiteral("zhengshuwufayanzheng"));
         QVERIFY(f.hasNotice(QStringLiteral("1001"), 3, QStringLiteral("xiazaichucuo")));
         QCOMPARE(f.packageBytes(QStringLiteral("1001")), 0);
         QVERIFY(!QFileInfo::exists(f.installDir(QStringLiteral("1001"))));

@@ -188,6 +188,7 @@ private slots:
         // The scan sees the marked tip keys and the window classes, so it is looking at the right files.
         QVERIFY(sources.value(QStringLiteral("ManageThread")).contains(QStringLiteral("kaishixiazai")));
         QVERIFY(sources.value(QStringLiteral("ManageThread")).contains(QStringLiteral("fuwuqizhaobudao__")));
+        QVERIFY(sources.value(QStringLiteral("ManageThread")).contains(QStringLiteral("wineweianzhuang")));
         QVERIFY(sources.value(QStringLiteral("PlayGameClass")).contains(QString::fromUtf8("返回")));
         int count = 0;
         for (auto c = sources.cbegin(); c != sources.cend(); ++c) {
@@ -293,6 +294,18 @@ private slots:
             QStringLiteral("The server refused the connection"));
         add("zh other network error", "zh", QStringLiteral("network"),
             QString::fromUtf8("网络错误（代码 99）"));
+        add("us certificate", "us", QStringLiteral("certificate"),
+            QStringLiteral("The server's certificate could not be verified; the download was refused"));
+        add("zh certificate", "zh", QStringLiteral("certificate"),
+            QString::fromUtf8("服务器证书无法验证，已拒绝下载"));
+        add("us checksum", "us", QStringLiteral("checksum"),
+            QStringLiteral("The package failed its checksum check and was deleted; download it again"));
+        add("zh checksum", "zh", QStringLiteral("checksum"),
+            QString::fromUtf8("安装包校验失败，已删除，请重新下载"));
+        add("us disk full", "us", QStringLiteral("disk full"),
+            QStringLiteral("The disk is full: 3.50GB more free space is needed"));
+        add("zh disk full", "zh", QStringLiteral("disk full"),
+            QString::fromUtf8("磁盘空间已满，还需要 3.50GB 可用空间"));
     }
 
     void failureTextsAreTranslated()
@@ -318,6 +331,12 @@ private slots:
             shown = f::network(QNetworkReply::ConnectionRefusedError);
         else if (text == QLatin1String("network"))
             shown = f::network(QNetworkReply::UnknownNetworkError);
+        else if (text == QLatin1String("certificate"))
+            shown = f::network(QNetworkReply::SslHandshakeFailedError);
+        else if (text == QLatin1String("checksum"))
+            shown = f::text(tasks::tips::ChecksumMismatch);
+        else if (text == QLatin1String("disk full"))
+            shown = f::diskFull(qint64(7) << 29);
         else
             shown = f::httpStatus(text.toInt());
         QCoreApplication::removeTranslator(&translator);

@@ -1,14 +1,17 @@
 // Telling Windows programs and installers by their content, naming a Windows path inside a game's
-// prefix, finding Wine and its parts, and the installer line built from all of that.
+// prefix, finding Wine and its parts, the installer line built from all of that, and removing a prefix
+// without waiting for its Wine server.
 #include "PeFixture.h"
 
 #include "platform/ApplicationDir.h"
 #include "platform/WineRunner.h"
+#include "tasks/FileHelpers.h"
 #include "tasks/WindowsProgram.h"
 #include "tasks/WineGames.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -60,6 +63,29 @@ void writeTool(const QString &path, const QString &kind)
     file.close();
     if (kind != QLatin1String("plain"))
         QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+}
+
+// A stand-in for Wine's server that notes each call with the prefix it was given, and whose "-k" holds
+// until the file release exists, as a server whose game does not end would.
+QByteArray slowServer(const QString &log, const QString &release)
+{
+    return "#!/bin/sh\n"
+           "echo \"$1 $WINEPREFIX start\" >> '" +
+           QFile::encodeName(log) +
+           "'\n"
+           "if [ \"$1\" = -k ]; then while [ ! -e '" +
+           QFile::encodeName(release) +
+           "' ]; do sleep 0.05; done; fi\n"
+           "echo \"$1 $WINEPREFIX end\" >> '" +
+           QFile::encodeName(log) + "'\n";
+}
+
+QStringList lines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -314,6 +340,93 @@ private slots:
         QVERIFY(!tasks::wineInstallerLine(QStringLiteral("1008"), setup, catalogueSwitches, &refusal)
                      .contains(QStringLiteral("wineboot")));
         platform::setApplicationDir(QString());
+    }
+
+    // Removing a prefix costs its caller (the window's thread) nothing: the prefix leaves its place at once,
+    // so a new one can be made there, while its Wine server is ended and its files deleted later.
+    void removingAPrefixDoesNotWait_data()
+    {
+        QTest::addColumn<QString>("kind"); // what is at the prefix's place
+        QTest::addColumn<bool>("wine");
+        QTest::addColumn<QString>("serverPrefix"); // the prefix the server is ended through; "" for none
+        QTest::newRow("prefix folder") << "folder" << true << "moved";
+        QTest::newRow("prefix folder without Wine") << "folder" << false << "";
+        QTest::newRow("link to a prefix folder") << "link" << true << "linked";
+        QTest::newRow("file in its place") << "file" << true << "";
+        QTest::newRow("nothing there") << "none" << true << "";
+    }
+
+    void removingAPrefixDoesNotWait()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, wine);
+        QFETCH(QString, serverPrefix);
+        QTemporaryDir app;
+        QTemporaryDir tools;
+        QTemporaryDir elsewhere;
+        const QString log = tools.filePath(QStringLiteral("server.log"));
+        const QString release = tools.filePath(QStringLiteral("release"));
+        // Whatever fails below, the stand-in is let go and the deletion ends before the folders go.
+        const auto letGo = qScopeGuard([&] {
+            pefixture::write(release, QByteArray());
+            tasks::waitForDiscards();
+            platform::setApplicationDir(QString());
+        });
+        platform::setApplicationDir(app.path());
+        if (wine) {
+            writeTool(tools.filePath(QStringLiteral("wine64")), QStringLiteral("script"));
+            QVERIFY(pefixture::write(tools.filePath(QStringLiteral("wineserver")), slowServer(log, release)));
+        }
+        platform::setWineSearchDirs({tools.path()});
+
+        const QString id = QStringLiteral("1007");
+        const QString prefix = tasks::winePrefixDir(id);
+        const QString linked = elsewhere.filePath(QStringLiteral("prefix"));
+        QVERIFY(QDir().mkpath(QFileInfo(prefix).absolutePath()));
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(prefix + QStringLiteral("/drive_c/saves")));
+            QVERIFY(pefixture::write(prefix + QStringLiteral("/drive_c/saves/slot1.sav"), "level 3"));
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QDir().mkpath(linked + QStringLiteral("/drive_c")));
+            QVERIFY(QFile::link(linked, prefix));
+        } else if (kind == QLatin1String("file")) {
+            QVERIFY(pefixture::write(prefix, "not a folder"));
+        }
+
+        QVERIFY(tasks::removeWinePrefix(id));
+        QVERIFY(!QFileInfo::exists(prefix) && !QFileInfo(prefix).isSymLink());
+        QVERIFY(!tasks::hasWinePrefix(id));
+        QVERIFY(QDir().mkpath(prefix + QStringLiteral("/drive_c")));
+        QVERIFY(pefixture::write(prefix + QStringLiteral("/drive_c/new.txt"), "new"));
+        const QString discarded = platform::dataDir() + QStringLiteral("/discarded/");
+        QString ended;
+        if (serverPrefix == QLatin1String("moved")) {
+            // The server is asked to end through the moved folder, and the call came back before it did.
+            QTRY_COMPARE_WITH_TIMEOUT(lines(log).size(), 1, 15000);
+            ended = lines(log).first().section(QLatin1Char(' '), 1, -2);
+            QVERIFY2(ended.startsWith(QFileInfo(discarded).canonicalFilePath()), qPrintable(ended));
+        } else if (serverPrefix == QLatin1String("linked")) {
+            QTRY_COMPARE_WITH_TIMEOUT(lines(log).size(), 1, 15000);
+            ended = QFileInfo(linked).canonicalFilePath();
+        }
+        if (!ended.isEmpty())
+            QCOMPARE(lines(log), QStringList{QStringLiteral("-k ") + ended + QStringLiteral(" start")});
+
+        QVERIFY(pefixture::write(release, QByteArray()));
+        tasks::waitForDiscards();
+        const QStringList expected =
+            ended.isEmpty() ? QStringList()
+                            : QStringList{QStringLiteral("-k ") + ended + QStringLiteral(" start"),
+                                          QStringLiteral("-k ") + ended + QStringLiteral(" end"),
+                                          QStringLiteral("-w ") + ended + QStringLiteral(" start"),
+                                          QStringLiteral("-w ") + ended + QStringLiteral(" end")};
+        QCOMPARE(lines(log), expected);
+        QCOMPARE(QDir(discarded).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        // The new prefix made meanwhile is untouched, and so is the folder a link named.
+        QVERIFY(QFileInfo::exists(prefix + QStringLiteral("/drive_c/new.txt")));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFileInfo(linked + QStringLiteral("/drive_c")).isDir());
     }
 
     void installerLineRefusedWithoutWine()

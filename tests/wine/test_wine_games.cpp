@@ -1,8 +1,8 @@
 // Windows games from the local operator service under Debian's Wine: the PE game downloads, extracts
 // and starts in a prefix of its own with today's arguments and working directory; a later start keeps
 // the prefix; a repair ends the running game with its prefix's Wine server; the NSIS installer installs
-// silently into its prefix and its program starts; clearing a game removes its prefix; a prefix that
-// cannot be made fails the start with a reason.
+// silently into its prefix and its program starts; clearing a game removes its prefix and ends what runs
+// in it; a prefix that cannot be made fails the start with a reason.
 //
 // One launcher installation serves the whole run, so every game's prefix is made once.
 #include "DemoService.h"
@@ -11,6 +11,7 @@
 
 #include "platform/Processes.h"
 #include "platform/WineRunner.h"
+#include "tasks/FileHelpers.h"
 #include "tasks/WineGames.h"
 
 #include <QElapsedTimer>
@@ -295,15 +296,33 @@ private slots:
             tasks::isWindowsProgram(prefix(id) + QStringLiteral("/drive_c/Games/Lighthouse/lighthouse.exe")));
     }
 
+    // The prefix leaves its place at once; a game still running in it ends with its Wine server, reached
+    // through the moved prefix, and the prefix's files are deleted after that, off the window's thread.
     void clearingAGameRemovesItsPrefix()
     {
         QVERIFY(QFileInfo(prefix(QStringLiteral("1007"))).isDir());
         f().thread->clearGameData(QStringLiteral("1007"), false);
         QVERIFY(!QFileInfo::exists(prefix(QStringLiteral("1007"))));
-        QVERIFY(QFileInfo(prefix(QStringLiteral("1008"))).isDir());
-        f().thread->clearGameData(QStringLiteral("1008"), false);
-        QVERIFY(!QFileInfo::exists(prefix(QStringLiteral("1008"))));
-        QCOMPARE(prefixProcesses(prefix(QStringLiteral("1008"))), QList<qint64>());
+
+        const QString id = QStringLiteral("1008");
+        const QString name = QStringLiteral("lighthouse.exe");
+        qputenv("DEMO_GAME_LINGER_MS", "600000");
+        const QJsonObject record = startAndWait(id, setupStartcmd, 120000);
+        qunsetenv("DEMO_GAME_LINGER_MS");
+        QVERIFY(!record.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(gameProcess(prefix(id), name) != 0, 30000);
+        QElapsedTimer clock;
+        clock.start();
+        f().thread->clearGameData(id, false);
+        qInfo() << "clearing a running Windows game:" << clock.elapsed() << "ms";
+        QVERIFY(!QFileInfo::exists(prefix(id)));
+
+        tasks::waitForDiscards();
+        QTRY_COMPARE_WITH_TIMEOUT(gameProcess(prefix(id), name), qint64(0), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(prefixProcesses(prefix(id)), QList<qint64>(), 15000);
+        QCOMPARE(QDir(f().appDir + QStringLiteral("/Data/discarded"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void prefixThatCannotBeMadeFailsTheStart()
