@@ -33,6 +33,7 @@ SegmentConnection::~SegmentConnection()
 void SegmentConnection::start(QNetworkAccessManager *manager, BandwidthLimiter *limiter, const QString &url,
                               const QString &validator, qint64 expectedTotal, int stallTimeoutMs)
 {
+    m_manager = manager;
     m_limiter = limiter;
     m_validator = validator;
     m_expectedTotal = expectedTotal;

@@ -57,6 +57,8 @@ public:
     // The "Range" value sent: from the position to the segment's end, or open ("bytes=P-") when the
     // package size is not known yet.
     QString rangeHeader() const { return m_range; }
+    // The network manager the request went to (nullptr before start()).
+    QNetworkAccessManager *manager() const { return m_manager; }
 
     // validator: sent as If-Range ("" sends none). expectedTotal: the package size the answer must name
     // (-1 accepts any and just reports it).
@@ -81,6 +83,7 @@ private:
     const int m_segment;
     const qint64 m_position;
     Sink m_sink;
+    QNetworkAccessManager *m_manager = nullptr;
     QNetworkReply *m_reply = nullptr;
     QPointer<BandwidthLimiter> m_limiter;
     QString m_validator;

@@ -14,6 +14,9 @@
 
 namespace {
 
+// Qt opens at most this many connections per host and network manager; more requests wait in its queue.
+constexpr int connectionsPerNetwork = 6;
+
 bool isStrongETag(const QString &validator)
 {
     return validator.startsWith(QLatin1Char('"')) && validator.size() >= 2;
@@ -28,7 +31,7 @@ SegmentedTransfer::SegmentedTransfer(const QString &url, const QString &savePath
 
 SegmentedTransfer::~SegmentedTransfer()
 {
-    // The connections' replies belong to this object's network manager, which goes with the children.
+    // The connections' replies belong to this object's network managers, which go with the children.
     stopAll();
 }
 
@@ -47,9 +50,6 @@ void SegmentedTransfer::start(BandwidthLimiter *limiter)
     if (m_state != State::Idle)
         return;
     m_limiter = limiter;
-    // A network manager of its own: Qt opens at most six connections per host and manager, and the
-    // connections of this download must never wait behind those of another.
-    m_network = new QNetworkAccessManager(this);
     m_saveTimer = new QTimer(this);
     m_saveTimer->setInterval(m_options.saveIntervalMs);
     connect(m_saveTimer, &QTimer::timeout, this, &SegmentedTransfer::saveNow);
@@ -130,9 +130,25 @@ void SegmentedTransfer::startConnection(int segment)
     connect(connection, &SegmentConnection::finished, this, &SegmentedTransfer::onFinished);
     m_connections.insert(segment, connection);
     const bool probe = m_state == State::Probing;
-    connection->start(m_network, m_limiter, m_url, probe ? QString() : m_validator,
+    connection->start(networkWithRoom(), m_limiter, m_url, probe ? QString() : m_validator,
                       probe ? -1 : m_plan.total(), m_options.stallTimeoutMs);
     m_sentRanges << connection->rangeHeader();
+}
+
+// Network managers of this download's own, so its connections never wait behind those of another. Past
+// six connections a request would wait in Qt's queue of one manager, where its stall timer runs out and
+// the segment fails again and again; a second manager takes those.
+QNetworkAccessManager *SegmentedTransfer::networkWithRoom()
+{
+    QHash<QNetworkAccessManager *, int> open;
+    for (const SegmentConnection *connection : qAsConst(m_connections))
+        ++open[connection->manager()];
+    for (QNetworkAccessManager *network : qAsConst(m_networks)) {
+        if (open.value(network) < connectionsPerNetwork)
+            return network;
+    }
+    m_networks << new QNetworkAccessManager(this);
+    return m_networks.last();
 }
 
 void SegmentedTransfer::fillConnections()

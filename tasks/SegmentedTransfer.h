@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -87,6 +88,7 @@ private:
     bool openFile();
     void startProbe();
     void startConnection(int segment);
+    QNetworkAccessManager *networkWithRoom();
     void fillConnections();
     SegmentConnection::Sink sinkFor(int segment);
     void onAnswered(SegmentConnection *connection);
@@ -113,7 +115,7 @@ private:
     State m_state = State::Idle;
     SegmentPlan m_plan;
     QFile *m_file = nullptr;
-    QNetworkAccessManager *m_network = nullptr;
+    QList<QNetworkAccessManager *> m_networks; // children; a second one only past six connections
     QPointer<BandwidthLimiter> m_limiter;
     QHash<int, SegmentConnection *> m_connections; // by segment
     QSet<int> m_retrying;                          // segments waiting to be tried again

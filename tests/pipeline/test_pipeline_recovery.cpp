@@ -1,6 +1,6 @@
 // Getting out of broken states against the local operator service: a task database that is not a
-// database, a damaged package, a launcher under a folder whose path holds "/install", a clear while the
-// archiver works, and a disk that fills up during a download.
+// database, a damaged package, a launcher under a folder whose path holds "/install", a clear or a repair
+// while the archiver or the patch tool works, and a disk that fills up during a download.
 #include "DemoService.h"
 #include "PipelineFixture.h"
 
@@ -13,6 +13,7 @@
 namespace {
 
 const QString starV1 = QStringLiteral("games/star-expedition-1.0.0.zip");
+const QString starV2 = QStringLiteral("games/star-expedition-1.1.0.zip");
 const QString starPatch = QStringLiteral("games/star-expedition-1.0.0-1.1.0.patch");
 const QString dragon = QStringLiteral("games/dragon-realm-2.3.0.zip");
 
@@ -69,6 +70,16 @@ private:
     QString m_dir;
     bool m_mounted = false;
 };
+
+// The files of package as the archiver unpacks them (the system's archiver, whatever the PATH says).
+QMap<QString, QByteArray> packedFiles(const QString &package)
+{
+    QTemporaryDir out;
+    if (run(QStringLiteral("/usr/bin/7z"),
+            {QStringLiteral("x"), package, QStringLiteral("-o") + out.path()}) != 0)
+        return {};
+    return DemoService::filesBelow(out.path());
+}
 
 } // namespace
 
@@ -174,50 +185,125 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.dir.path() + QStringLiteral("/opted-apps")));
     }
 
-    // Clearing the game while the archiver runs ends the archiver first; nothing of the game comes back.
-    void clearDuringExtractionLeavesNothing()
+    // Clearing or repairing the game while the archiver or the patch tool runs ends that program first. A
+    // clear leaves nothing of the game, however late the program would still have written; a repair
+    // installs the game again, complete and without the program's late files.
+    void clearOrRepairDuringAStep_data()
     {
+        QTest::addColumn<QString>("step"); // held while the clear or repair comes
+        QTest::addColumn<bool>("repair");
+        const QString extraction = QStringLiteral("extraction");
+        const QString patch = QStringLiteral("patch");
+        // A repair of the installed version extracts the kept package again.
+        const QString keptPackage = QStringLiteral("kept package");
+        QTest::newRow("clear during extraction") << extraction << false;
+        QTest::newRow("clear during patch") << patch << false;
+        QTest::newRow("repair during extraction") << extraction << true;
+        QTest::newRow("repair during patch") << patch << true;
+        QTest::newRow("repair during the kept package's extraction") << keptPackage << true;
+    }
+
+    void clearOrRepairDuringAStep()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, repair);
+        const bool patch = step == QLatin1String("patch");
         QTemporaryDir standins;
-        const QString pidFile = standins.filePath(QStringLiteral("archiver.pid"));
-        {
-            QFile script(standins.filePath(QStringLiteral("7z")));
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            // Extracts for real, then keeps writing into the install directory until it is ended.
-            script.write(
-                QStringLiteral("#!/bin/sh\necho $$ > '%1'\n"
-                               "for a in \"$@\"; do case \"$a\" in -o*) dir=\"${a#-o}\";; esac; done\n"
-                               "/usr/bin/7z \"$@\" > /dev/null\n"
-                               "while :; do date > \"$dir/late.txt\"; sleep 0.05; done\n")
-                    .arg(pidFile)
-                    .toUtf8());
-            script.close();
-            QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        }
+        const QString pidFile = standins.filePath(QStringLiteral("tool.pid"));
+        const QString holdFile = standins.filePath(QStringLiteral("hold"));
+        // Does the real work; the first run after the hold file was made then keeps writing beside its
+        // output until it is ended.
+        const auto holdingTool = [&](const QString &path, const QString &realTool,
+                                     const QString &findOutput) {
+            QFile::remove(path);
+            writeFileAt(path, QStringLiteral("#!/bin/sh\necho $$ > '%1'\n%2\n'%3' \"$@\"\nstatus=$?\n"
+                                             "if mv '%4' '%4.taken' 2>/dev/null; then\n"
+                                             "    while :; do date > \"$out/late.txt\"; sleep 0.05; done\n"
+                                             "fi\nexit $status\n")
+                                  .arg(pidFile, findOutput, realTool, holdFile)
+                                  .toUtf8());
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        };
         const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(standins.path()) + ':' + path);
         struct RestorePath
         {
             QByteArray path;
             ~RestorePath() { qputenv("PATH", path); }
         } restore{path};
+        if (!patch) {
+            // The archiver is found on the PATH.
+            holdingTool(
+                standins.filePath(QStringLiteral("7z")), QStringLiteral("/usr/bin/7z"),
+                QStringLiteral("for a in \"$@\"; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done"));
+            qputenv("PATH", QFile::encodeName(standins.path()) + ':' + path);
+        }
 
         PipelineFixture f;
         const QString id = QStringLiteral("1001");
-        f.createTask(id, demo.url(starV1));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.installDir(id) + QStringLiteral("/late.txt")), 30000);
+        // The version the repair installs: the first one, or the one the patch was to make.
+        const QString versionNo = patch ? QStringLiteral("2") : QStringLiteral("1");
+        const QString versionName = patch ? QStringLiteral("1.1.0") : QStringLiteral("1.0.0");
+        const QString package = patch ? starV2 : starV1;
+        const auto repairGame = [&] {
+            f.thread->checkLocalGameResource(id, QStringLiteral("Game ") + id, demo.url(package),
+                                             QStringLiteral("APP_PATH/bin/game.exe"), QString(),
+                                             QStringLiteral("logo.png"), QStringLiteral("0"), QString(),
+                                             versionNo, versionName);
+        };
+        QString heldIn = f.installDir(id);
+        if (step == QLatin1String("extraction")) {
+            writeFileAt(holdFile, QByteArray());
+            f.createTask(id, demo.url(starV1));
+        } else {
+            f.createTask(id, demo.url(starV1));
+            QTRY_COMPARE_WITH_TIMEOUT(f.status(id), QStringLiteral("5"), 30000);
+            writeFileAt(holdFile, QByteArray());
+            if (patch) {
+                // The patch tool lies beside the launcher; it writes the new package into the product folder.
+                holdingTool(f.appDir + QStringLiteral("/hpatchz"), QStringLiteral(LAUNCHER_HPATCHZ),
+                            QStringLiteral("for a in \"$@\"; do out=\"$(dirname \"$a\")\"; done"));
+                f.thread->updateGame(id, demo.url(starPatch), QStringLiteral("2"), QStringLiteral("1.1.0"));
+                heldIn = f.productDir(id);
+            } else {
+                repairGame();
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(heldIn + QStringLiteral("/late.txt")), 30000);
         QFile pid(pidFile);
         QVERIFY(pid.open(QIODevice::ReadOnly));
         const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(pid.readAll().trimmed());
 
-        f.thread->clearGameData(id, false);
-        const int noticesAfterClear = f.noticesOf(id).size();
+        if (!repair) {
+            f.thread->clearGameData(id, false);
+            const int noticesAfterClear = f.noticesOf(id).size();
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(proc), 10000);
+            QTRY_VERIFY(!QFileInfo::exists(f.productDir(id)));
+            QTest::qWait(300); // the program's end has been delivered by now
+            QVERIFY(!QFileInfo::exists(f.productDir(id)));
+            QVERIFY(!f.store->hasTask(id));
+            QCOMPARE(f.noticesOf(id).size(), noticesAfterClear);
+            QCOMPARE(f.noticesOf(id).last().status, 0);
+            return;
+        }
+
+        const int installedBefore = f.countNotices(id, 5, QStringLiteral("qidongyouxi"));
+        const int noticesBefore = f.notices.size();
+        const int requestsBefore = demo.requests().size();
+        repairGame();
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(proc), 10000);
-        QTRY_VERIFY(!QFileInfo::exists(f.productDir(id)));
-        QTest::qWait(300); // the archiver's end has been delivered by now
-        QVERIFY(!QFileInfo::exists(f.productDir(id)));
-        QVERIFY(!f.store->hasTask(id));
-        QCOMPARE(f.noticesOf(id).size(), noticesAfterClear);
-        QCOMPARE(f.noticesOf(id).last().status, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(f.countNotices(id, 5, QStringLiteral("qidongyouxi")) > installedBefore,
+                                 60000);
+        QCOMPARE(f.status(id), QStringLiteral("5"));
+        QCOMPARE(f.task(id).value(QStringLiteral("versionNo")), versionNo);
+        QCOMPARE(versionNoIn(f.productDir(id) + QStringLiteral("/version.data")), versionNo);
+        QCOMPARE(DemoService::filesBelow(f.installDir(id)), packedFiles(demo.filePath(package)));
+        QVERIFY(!QFileInfo::exists(f.productDir(id) + QStringLiteral("/late.txt")));
+        if (step == QLatin1String("kept package"))
+            QCOMPARE(demo.requests().size(), requestsBefore); // extracted again, not downloaded
+        // The ended program is not reported as a failed step.
+        for (const Notice &n : f.notices.mid(noticesBefore))
+            QVERIFY2(n.status != 3 && n.status != 9, qPrintable(n.tips));
+        QVERIFY(f.errors->isEmpty());
     }
 
     // A download that fills its disk stops with status 3 and says how much room it needs; it resumes from

@@ -1,6 +1,7 @@
 // Downloads over four connections against the local operator service, which limits each connection:
-// the ranges asked for, byte-identical packages, pause and resume of every segment, a segment cut or left
-// silent halfway, a server that ignores ranges, the total speed limit, and one task seen by the page.
+// the ranges asked for, byte-identical packages, pause and resume of every segment, a partial package of one
+// connection continued in segments, a segment cut or left silent halfway, a server that ignores ranges, the
+// connections shared by downloads at once, the total speed limit, and one task seen by the page.
 #include "DemoService.h"
 #include "PipelineFixture.h"
 
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -51,20 +53,20 @@ private:
     qint64 total = 0;
     QByteArray sourceMd5;
 
-    void waitInstalled(PipelineFixture &f, int ms = 60000)
+    void waitInstalled(PipelineFixture &f, int ms = 60000, const QString &id = product)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            f.status(product) == QLatin1String("5") || f.status(product) == QLatin1String("3"), ms);
-        QVERIFY2(f.status(product) == QLatin1String("5"),
+        QTRY_VERIFY_WITH_TIMEOUT(f.status(id) == QLatin1String("5") || f.status(id) == QLatin1String("3"),
+                                 ms);
+        QVERIFY2(f.status(id) == QLatin1String("5"),
                  f.errors->isEmpty() ? "" : qPrintable(f.errors->last().at(1).toString()));
     }
 
-    void verifyPackage(PipelineFixture &f)
+    void verifyPackage(PipelineFixture &f, const QString &id = product)
     {
-        const QString package = f.task(product).value(QStringLiteral("savePath"));
+        const QString package = f.task(id).value(QStringLiteral("savePath"));
         QCOMPARE(QFileInfo(package).size(), total);
         QCOMPARE(DemoService::md5(package), sourceMd5);
-        QCOMPARE(f.task(product).value(QStringLiteral("segments")), QString());
+        QCOMPARE(f.task(id).value(QStringLiteral("segments")), QString());
         QVERIFY(f.errors->isEmpty());
     }
 
@@ -212,6 +214,63 @@ private slots:
         QVERIFY(f.errors->isEmpty());
     }
 
+    // A partial package of one connection (made before segments, or with the setting at one) continues
+    // with four: its bytes count as the first segment's, the rest is split behind them, and nothing is
+    // fetched twice or left out.
+    void partialOfOneConnectionContinuesInSegments()
+    {
+        PipelineFixture f;
+        QVERIFY(demo.control({{QStringLiteral("throttle"), 600000}}));
+        f.createTask(product, demo.url(bigGame));
+        QTRY_VERIFY_WITH_TIMEOUT(f.packageBytes(product) > total / 4, 30000);
+        f.thread->pauseTask(product);
+        QTRY_COMPARE_WITH_TIMEOUT(f.status(product), QStringLiteral("4"), 10000);
+        const qint64 kept = f.packageBytes(product);
+        QVERIFY(kept < total / 2);
+        QCOMPARE(f.task(product).value(QStringLiteral("segments")), QString());
+        QCOMPARE(f.task(product).value(QStringLiteral("downSize")), QString::number(kept));
+        QCOMPARE(f.store->packageCheck(product).validator,
+                 QLatin1Char('"') + QString::fromLatin1(sourceMd5) + QLatin1Char('"'));
+
+        // The service has let go of the paused connection, so it counts and logs only the resumed ones.
+        QTRY_VERIFY_WITH_TIMEOUT(demo.connections().value(QStringLiteral("active")).toObject().isEmpty(),
+                                 10000);
+        QVERIFY(demo.reset());
+        f.api->setSystemConfValue(QStringLiteral("downloadConnections"), QStringLiteral("4"));
+        QVERIFY(demo.control({{QStringLiteral("throttle"), 300000}}));
+        f.createTask(product, demo.url(bigGame));
+        QTRY_VERIFY_WITH_TIMEOUT(storedPlan(f).count() >= 4 && storedPlan(f).doneBytes() > kept, 30000);
+        // The stored plan tiles the package (fromText refuses anything else); the kept bytes lead the
+        // first segment, and every byte the plan counts is the package's.
+        const SegmentPlan running = storedPlan(f);
+        QCOMPARE(running.total(), total);
+        QCOMPARE(running.segment(0).start, qint64(0));
+        QVERIFY2(running.segment(0).done >= kept, qPrintable(running.toText()));
+        for (int i = 1; i < running.count(); ++i)
+            QVERIFY2(running.segment(i).start > kept, qPrintable(running.toText()));
+        verifyStoredBytes(f, running);
+
+        QVERIFY(demo.control({{QStringLiteral("throttle"), 0}}));
+        waitInstalled(f);
+        verifyPackage(f);
+        QCOMPARE(demo.peakConnections(bigGame), 4);
+        // Every request continues behind the kept bytes with the stored validator; the first one exactly
+        // where the single connection stopped.
+        QTRY_VERIFY(demo.requests().size() >= 4);
+        const QJsonArray requests = demo.requests();
+        const QString etag = QLatin1Char('"') + QString::fromLatin1(sourceMd5) + QLatin1Char('"');
+        qint64 lowest = total;
+        for (const QJsonValue &value : requests) {
+            const QJsonObject entry = value.toObject();
+            QCOMPARE(entry.value(QStringLiteral("status")).toInt(), 206);
+            QCOMPARE(entry.value(QStringLiteral("ifRange")).toString(), etag);
+            const QString range = entry.value(QStringLiteral("range")).toString();
+            lowest =
+                qMin(lowest, range.section(QLatin1Char('='), 1).section(QLatin1Char('-'), 0, 0).toLongLong());
+        }
+        QVERIFY2(lowest == kept, qPrintable(QString::number(kept) + " / " + rangesOf(requests).join(' ')));
+    }
+
     void checksumMismatchDeletesTheSegmentedPackage()
     {
         PipelineFixture f(fourConnections());
@@ -305,6 +364,68 @@ private slots:
         verifyPackage(f);
         QCOMPARE(demo.peakConnections(bigGame), 1);
         QCOMPARE(rangesOf(demo.requests()), QStringList({QString()}));
+    }
+
+    // With the setting at eight, all downloads together still use at most twelve connections: each new
+    // download gets what the running ones leave, keeping one for each download that may still start, so
+    // three at once get eight, three and one, also when they are resumed together. Each comes from a
+    // service of its own, which counts its connections; the sum of the peaks bounds the most that were
+    // open at once.
+    void runningDownloadsShareTwelveConnections()
+    {
+        DemoService second;
+        DemoService third;
+        QString why;
+        QVERIFY2(second.start(8 * 1024 * 1024, &why), qPrintable(why));
+        QVERIFY2(third.start(8 * 1024 * 1024, &why), qPrintable(why));
+        const QList<DemoService *> services{&demo, &second, &third};
+        const QStringList products{product, QStringLiteral("1102"), QStringLiteral("1202")};
+        const QList<int> shares{8, 3, 1};
+        const auto peaks = [&] {
+            QList<int> found;
+            for (DemoService *service : services)
+                found << service->peakConnections(bigGame);
+            return found;
+        };
+        const auto sum = [](const QList<int> &counts) {
+            return std::accumulate(counts.cbegin(), counts.cend(), 0);
+        };
+        const auto allClosed = [&] {
+            for (DemoService *service : services) {
+                if (!service->connections().value(QStringLiteral("active")).toObject().isEmpty())
+                    return false;
+            }
+            return true;
+        };
+
+        PipelineFixture::Options options;
+        options.connections = 8;
+        PipelineFixture f(options);
+        // Slow, so every connection is still open when the last download has started. The service keeps
+        // a connection's speed until it ends, so the downloads are paused once all are open.
+        for (DemoService *service : services)
+            QVERIFY(service->control({{QStringLiteral("throttle"), 100000}}));
+        for (int i = 0; i < services.size(); ++i)
+            f.createTask(products.at(i), services.at(i)->url(bigGame));
+        (void)QTest::qWaitFor([&] { return sum(peaks()) >= 12; }, 30000);
+        QCOMPARE(peaks(), shares);
+
+        for (const QString &id : products)
+            f.thread->pauseTask(id);
+        for (const QString &id : products)
+            QTRY_COMPARE_WITH_TIMEOUT(f.status(id), QStringLiteral("4"), 10000);
+        // Connections the services still count would add to the next peaks.
+        QTRY_VERIFY_WITH_TIMEOUT(allClosed(), 20000);
+        for (DemoService *service : services)
+            QVERIFY(service->control({{QStringLiteral("throttle"), 0}}));
+        for (int i = 0; i < services.size(); ++i)
+            f.createTask(products.at(i), services.at(i)->url(bigGame));
+        for (const QString &id : products) {
+            waitInstalled(f, 60000, id);
+            verifyPackage(f, id);
+        }
+        QCOMPARE(peaks(), shares);
+        QVERIFY(sum(peaks()) <= 12);
     }
 
     // The user's limit holds for all connections together: the service could send four times faster.

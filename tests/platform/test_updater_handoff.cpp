@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 QByteArray contentOf(const QString &path)
@@ -79,9 +81,16 @@ private slots:
         QDir().mkpath(handoff().workingDir);
         m_runs = m_dir->filePath(QStringLiteral("runs.txt"));
         platform::setApplicationDir(m_dir->path());
+        // Where an installed program keeps its data, the waiting build included.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("home-data"))));
     }
 
-    void cleanup() { platform::setApplicationDir(QString()); }
+    void cleanup()
+    {
+        QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        platform::setApplicationDir(QString());
+        qunsetenv("XDG_DATA_HOME");
+    }
 
     void nothingWaiting()
     {
@@ -153,6 +162,41 @@ private slots:
         installUpdater();
         QCOMPARE(handoff().run(), platform::UpdaterHandoff::Result::HandedOver);
         QVERIFY(waitForRuns(1));
+    }
+
+    // An installed program is updated by its package manager: a verified build that waits in the user's
+    // data folder is not handed over, and no attempt is recorded.
+    void installedLayoutHandsNothingOver_data()
+    {
+        QTest::addColumn<bool>("marker");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("marker beside the program") << true << false;
+        QTest::newRow("folder that cannot be written") << false << true;
+    }
+
+    void installedLayoutHandsNothingOver()
+    {
+        QFETCH(bool, marker);
+        QFETCH(bool, readOnly);
+        if (readOnly && ::geteuid() == 0)
+            QSKIP("every folder is writable for root");
+        installUpdater();
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("home-data"))));
+        if (marker)
+            QVERIFY(writeFile(m_dir->filePath(platform::installedLayoutMarker()), QByteArray()));
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(!platform::isPortableLayout());
+        QVERIFY(platform::waitingLauncherPath().startsWith(m_dir->filePath(QStringLiteral("home-data/"))));
+        placeBuild(md5A);
+
+        QCOMPARE(handoff().run(), platform::UpdaterHandoff::Result::NotHandedOver);
+        QCOMPARE(handoff().run(), platform::UpdaterHandoff::Result::NotHandedOver);
+        QVERIFY(QFileInfo::exists(platform::waitingLauncherPath()));
+        QCOMPARE(platform::readMd5Record(platform::waitingLauncherMd5Path()), md5A);
+        QVERIFY(!QFileInfo::exists(platform::handedOverMd5Path()));
+        QTest::qWait(300);
+        QVERIFY(runs().isEmpty());
     }
 
     // The updater is looked up beside the program, not in the working directory.

@@ -24,6 +24,8 @@ class TestAboutMe : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<BrowserStandIn> m_browser;
 
+    QString installedMarkerPath() const { return m_dir.filePath(platform::installedLayoutMarker()); }
+
     static QList<AboutMe *> aboutWindows()
     {
         QList<AboutMe *> found;
@@ -56,6 +58,8 @@ private slots:
         platform::setApplicationDir(QString());
     }
 
+    void cleanup() { QFile::remove(installedMarkerPath()); }
+
     // Name, version and the version check; the window is small and fixed.
     void showsNameAndVersion()
     {
@@ -82,24 +86,31 @@ private slots:
     }
 
     // The check asks the operator's catalogue for the current launcher build: "up to date" only when it
-    // is not newer; a newer build is asked for (the main window fetches it) and announced.
+    // is not newer; a newer build is asked for (the main window fetches it) and announced. An installed
+    // program leaves a newer build to the package manager and asks for nothing.
     void checkVersion_data()
     {
         QTest::addColumn<QByteArray>("service");
+        QTest::addColumn<bool>("installed");
         QTest::addColumn<QString>("tip");
         QTest::addColumn<bool>("fetch");
         QTest::newRow("same version")
-            << QByteArray("{\"launcherVersionNo\": \"114\"}") << "isLastest" << false;
+            << QByteArray("{\"launcherVersionNo\": \"114\"}") << false << "isLastest" << false;
         QTest::newRow("older version")
-            << QByteArray("{\"launcherVersionNo\": \"99\"}") << "isLastest" << false;
-        QTest::newRow("newer build") << QByteArray() << "newVersionDownloading" << true;
-        QTest::newRow("service fails")
-            << QByteArray("{\"status\": 500, \"pathPrefix\": \"/api/\"}") << "checkVersionFailed" << false;
+            << QByteArray("{\"launcherVersionNo\": \"99\"}") << false << "isLastest" << false;
+        QTest::newRow("newer build") << QByteArray() << false << "newVersionDownloading" << true;
+        QTest::newRow("newer build, installed program")
+            << QByteArray() << true << "newVersionFromPackageManager" << false;
+        QTest::newRow("same version, installed program")
+            << QByteArray("{\"launcherVersionNo\": \"114\"}") << true << "isLastest" << false;
+        QTest::newRow("service fails") << QByteArray("{\"status\": 500, \"pathPrefix\": \"/api/\"}") << false
+                                       << "checkVersionFailed" << false;
     }
 
     void checkVersion()
     {
         QFETCH(QByteArray, service);
+        QFETCH(bool, installed);
         QFETCH(QString, tip);
         QFETCH(bool, fetch);
         QVERIFY(m_service.control("{\"reset\": true}"));
@@ -108,6 +119,12 @@ private slots:
         const QJsonObject launcher = getJson(m_service.apiHost() + QStringLiteral("/api/catalogue"))
                                          .value(QStringLiteral("launcher"))
                                          .toObject();
+        // The install rules' marker makes this folder an installed program's, even for root.
+        if (installed) {
+            QFile marker(installedMarkerPath());
+            QVERIFY(marker.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(platform::isPortableLayout(), !installed);
 
         AboutMe about;
         about.show();

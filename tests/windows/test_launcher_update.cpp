@@ -12,7 +12,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <unistd.h>
 
 using namespace mwtest;
 using namespace wintest;
@@ -72,6 +75,12 @@ class TestLauncherUpdate : public QObject
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    static bool writeFile(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -108,6 +117,7 @@ private slots:
 
     void init()
     {
+        platform::setApplicationDir(m_dir.path());
         QVERIFY(m_service.control("{\"reset\": true}"));
         tasks::removeDirRecursively(updateDir());
         QVERIFY(!QFileInfo::exists(updateDir()));
@@ -248,30 +258,49 @@ private slots:
         QVERIFY(!QFileInfo::exists(platform::waitingLauncherPath()));
     }
 
-    // An installed program belongs to the package manager: one log line, nothing fetched.
+    // An installed program belongs to the package manager: one log line, nothing fetched. The install
+    // rules' marker says so even where the folder is writable, as it is for root.
+    void installedProgramIsNotUpdated_data()
+    {
+        QTest::addColumn<bool>("marker");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("marker beside the program") << true << false;
+        QTest::newRow("folder that cannot be written") << false << true;
+    }
+
     void installedProgramIsNotUpdated()
     {
+        QFETCH(bool, marker);
+        QFETCH(bool, readOnly);
+        if (readOnly && ::geteuid() == 0)
+            QSKIP("every folder is writable for root");
         QTemporaryDir installed;
         QVERIFY(installed.isValid());
+        // The folder is writable again before it is removed, however the test ends.
+        const auto writableAgain = qScopeGuard([&] {
+            QFile::setPermissions(installed.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
         QVERIFY(writeConfig(installed.path(), m_service.apiHost()));
-        QVERIFY(QFile::setPermissions(installed.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                            QFileDevice::ReadOther | QFileDevice::ExeOther));
+        if (marker)
+            QVERIFY(writeFile(installed.filePath(platform::installedLayoutMarker()), QByteArray()));
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(installed.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                                QFileDevice::ReadOther |
+                                                                QFileDevice::ExeOther));
         platform::setApplicationDir(installed.path());
-        const bool portable = platform::isPortableLayout();
-        if (!portable) {
-            LogRecorder skipped(QtDebugMsg, QStringLiteral("launcher update"));
-            LauncherUpdate *update = requestUpdate(m_url, m_md5);
-            QVERIFY(update && !update->isRunning());
-            QCOMPARE(skipped.lines().size(), 1);
-            QTest::qWait(300);
-            QVERIFY(servedPaths(m_service.apiHost()).isEmpty());
-            QVERIFY(!QFileInfo::exists(platform::waitingLauncherPath()));
-        }
-        platform::setApplicationDir(m_dir.path());
-        QFile::setPermissions(installed.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (portable)
-            QSKIP("this user may write into any folder, so no folder counts as installed");
+        QVERIFY(!platform::isPortableLayout());
+        tasks::removeDirRecursively(updateDir());
+
+        LogRecorder skipped(QtDebugMsg, QStringLiteral("launcher update"));
+        LauncherUpdate *update = requestUpdate(m_url, m_md5);
+        QVERIFY(update && !update->isRunning());
+        QCOMPARE(skipped.lines().size(), 1);
+        QVERIFY2(skipped.lines().at(0).contains(QLatin1String("package manager")),
+                 qPrintable(skipped.lines().at(0)));
+        QTest::qWait(300);
+        QVERIFY(servedPaths(m_service.apiHost()).isEmpty());
+        QVERIFY(!QFileInfo::exists(updateDir()));
     }
 
     // A request the launcher cannot check or should not fetch starts nothing and changes nothing.
