@@ -1,7 +1,7 @@
 #include "store/InstalledGames.h"
 
+#include "core/ProductId.h"
 #include "core/QApi.h"
-#include "core/TextHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,8 +29,8 @@ QList<InstalledGame> installedGamesOnDisk(const QString &gamesDir, const QString
     QStringList withoutOwnInstall;
     const QStringList products = QDir(gamesDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &productId : products) {
-        if (!core::isAllDigits(productId))
-            continue;
+        if (!isValidProductId(productId))
+            continue; // not a game's folder (the discard folder, a leftover of another program)
         const QString installDir = gamesDir + QLatin1Char('/') + productId + QStringLiteral("/install");
         if (isInstalledAt(installDir))
             found << gameAt(productId, installDir);

@@ -2,6 +2,7 @@
 
 #include "baselibs/json/Json.h"
 #include "baselibs/json/QtJson.h"
+#include "core/ProductId.h"
 #include "core/QApi.h"
 #include "core/TextHelpers.h"
 #include "platform/ApplicationDir.h"
@@ -636,7 +637,7 @@ bool TaskManager::parseProductIdList(const QString &productIds, QStringList *ids
         const QStringList parts = inner.split(QLatin1Char(','));
         for (const QString &part : parts) {
             const QString id = part.trimmed();
-            if (id.isEmpty() || !core::isAllDigits(id))
+            if (!isValidProductId(id))
                 return false;
             parsed << id;
         }
@@ -650,7 +651,7 @@ QString TaskManager::productsJson(const QString &productIds, const QStringList &
 {
     QStringList ids;
     if (!parseProductIdList(productIds, &ids)) {
-        qCDebug(lcStore) << "refused a product id list that is not a list of decimal ids:" << productIds;
+        qCDebug(lcStore) << "refused a product id list that is not a list of product ids:" << productIds;
         ids.clear();
     }
     QList<TaskRecord> rows;

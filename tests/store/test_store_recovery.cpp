@@ -131,6 +131,13 @@ private slots:
         writeFileAt(m_dir.filePath(QStringLiteral("Data/download/games/12/version.data")),
                     "{\"versionNo\":\"3\",\"versionName\":\"1.3\",\"baseVersionNo\":\"3\"}");
         writeFileAt(m_dir.filePath(QStringLiteral("Data/download/games/13/20240101000000_a.zip")), "partial");
+        // Product ids are not only numbers; a folder whose name is no product id is not a game.
+        writeFileAt(m_dir.filePath(QStringLiteral("Data/download/games/star-2/install/game")), "x");
+        writeFileAt(m_dir.filePath(QStringLiteral("Data/download/games/star-2/version.data")),
+                    "{\"versionNo\":\"7\",\"versionName\":\"0.7\",\"baseVersionNo\":\"7\"}");
+        writeFileAt(m_dir.filePath(QStringLiteral("Data/download/games/not a game/install/game")), "x");
+        writeFileAt(m_dir.filePath(QStringLiteral("Data/download/games/not a game/version.data")),
+                    "{\"versionNo\":\"1\"}");
 
         TaskManager store;
         // The companions go with the file, unless SQLite removed them itself when it let go of the file.
@@ -147,6 +154,11 @@ private slots:
         QCOMPARE(game.value(QStringLiteral("versionNo")), QStringLiteral("3"));
         QCOMPARE(game.value(QStringLiteral("versionName")), QStringLiteral("1.3"));
         QVERIFY(!store.hasTask(QStringLiteral("13"))); // a package alone is not an installed game
+        QCOMPARE(store.getTask(QStringLiteral("star-2")).value(QStringLiteral("nowStatus")),
+                 QStringLiteral("5"));
+        QCOMPARE(store.getTask(QStringLiteral("star-2")).value(QStringLiteral("versionNo")),
+                 QStringLiteral("7"));
+        QVERIFY(!store.hasTask(QStringLiteral("not a game")));
         QVERIFY(store.insertLibraryTask(QStringLiteral("14"), QString(), QString(), QString(), QString(),
                                         QString(), QString(), QString()));
         QVERIFY(store.hasTask(QStringLiteral("14")));

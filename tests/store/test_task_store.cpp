@@ -723,6 +723,7 @@ void TestTaskStore::productIdLists_data()
     QTest::newRow("spaces") << " ( 12 , 15 ) " << QStringList{"12", "15"};
     QTest::newRow("leading zero matches as before") << "(012)" << QStringList{"12"};
     QTest::newRow("unknown id") << "(13)" << QStringList();
+    QTest::newRow("ids of letters too") << "(12,game-b_2)" << QStringList{"12"};
     QTest::newRow("empty list") << "()" << QStringList();
     QTest::newRow("second statement") << "(12);drop table brel_download_task;--" << QStringList();
     QTest::newRow("statement inside the list")
