@@ -7,7 +7,8 @@
 //   road   one 1 GiB package through a click in the storefront of the real main window until the game is
 //          playable (status 5): the longest stall of the GUI thread meanwhile, from a 10 ms event-loop
 //          probe (goal: under 50 ms), and the time from the click to playable against "curl -o" plus
-//          "7z x" of the same package back to back (goal: ratio at most 1.05)
+//          "7z x" of the same package back to back (goal: ratio at most 1.05), and against the same with
+//          "md5sum" between them, since the launcher checks the package's MD5 and curl does not
 //
 //   bench_footprint [rest|road]...   (both when none is named)
 // BENCH_PACKAGE_BYTES overrides the package size, BENCH_IDLE_SECONDS the 60 s rest span and
@@ -243,11 +244,15 @@ void road(const DemoService &service)
     const double byHandCpuBefore = childrenCpuSeconds();
     const double curlSeconds =
         timed(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), package, url});
+    // The launcher checks the package's MD5 (the storefront gives it); curl does not. Timed apart, so the
+    // goal's comparison stays curl plus 7z and the check's share is seen.
+    const double md5sumSeconds = timed(QStringLiteral("md5sum"), {package});
     const double sevenZipSeconds =
         timed(QStringLiteral("7z"),
               {QStringLiteral("x"), package,
                QStringLiteral("-o") + byHand.filePath(QStringLiteral("install")), QStringLiteral("-aoa")});
     const double byHandSeconds = curlSeconds + sevenZipSeconds;
+    const double checkedByHandSeconds = byHandSeconds + md5sumSeconds;
     const double byHandCpu = childrenCpuSeconds() - byHandCpuBefore;
 
     out << QStringLiteral("road: %1 MiB package, end status %2")
@@ -262,7 +267,7 @@ void road(const DemoService &service)
         << Qt::endl;
     out << QStringLiteral("  statuses: ") << stages.join(QStringLiteral(", ")) << Qt::endl;
     out << QStringLiteral(
-               "  CPU used: launcher %1 s (its processes and the archiver) | curl -o plus 7z x %2 s")
+               "  CPU used: launcher %1 s (its processes and the archiver) | curl -o, md5sum and 7z x %2 s")
                .arg(launcherCpu, 0, 'f', 2)
                .arg(byHandCpu, 0, 'f', 2)
         << Qt::endl;
@@ -273,6 +278,11 @@ void road(const DemoService &service)
                .arg(sevenZipSeconds, 0, 'f', 2)
                .arg(byHandSeconds, 0, 'f', 2)
                .arg(byHandSeconds > 0 ? launcherSeconds / byHandSeconds : 0.0, 0, 'f', 3)
+        << Qt::endl;
+    out << QStringLiteral("  with the MD5 check by hand too: curl -o + md5sum %1 s + 7z x = %2 s | ratio %3")
+               .arg(md5sumSeconds, 0, 'f', 2)
+               .arg(checkedByHandSeconds, 0, 'f', 2)
+               .arg(checkedByHandSeconds > 0 ? launcherSeconds / checkedByHandSeconds : 0.0, 0, 'f', 3)
         << Qt::endl;
 }
 
