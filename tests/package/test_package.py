@@ -79,7 +79,7 @@ class PackageTest(unittest.TestCase):
         self.assertTrue(os.path.islink(command))
         self.assertFalse(os.path.isabs(os.readlink(command)))
         self.assertEqual(os.path.realpath(command), os.path.realpath(self.path(LIB + "/" + PACKAGE)))
-        for name in (PACKAGE, "hpatchz"):
+        for name in (PACKAGE, "hpatchz", PACKAGE + "_updater"):
             self.assertTrue(os.access(self.path(LIB + "/" + name), os.X_OK), name)
         for name in ("config", "channel_id.txt", "installed-layout", "Translation_zh.qm", "Translation_us.qm"):
             self.assertTrue(os.path.isfile(self.path(LIB + "/" + name)), name)
