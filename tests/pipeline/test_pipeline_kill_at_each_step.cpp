@@ -1,7 +1,8 @@
 // A launcher process killed with SIGKILL while it extracts, patches or runs an installer comes back at the
 // next start in a state from which one click ends with the game installed and its files as packed.
 // Stand-ins for the archiver, the patch tool and the installer line do the real work, then leave a file
-// half written, mark that they got there and wait: the test kills the launcher at that mark.
+// half written, mark that they got there and wait: the test kills the launcher at that mark, and the
+// stand-in must die with it.
 #include "DemoService.h"
 
 #include "platform/ApplicationDir.h"
@@ -28,6 +29,17 @@ bool writeScript(const QString &path, const QByteArray &text)
         return false;
     file.close();
     return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// True once pid has ended: no such process, or only its zombie waiting for whoever adopted it.
+bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const int end = text.lastIndexOf(')');
+    return end < 0 || end + 2 >= text.size() || text.at(end + 2) == 'Z' || text.at(end + 2) == 'X';
 }
 
 } // namespace
@@ -85,6 +97,12 @@ private:
         ::kill(pid_t(launcher.processId()), SIGKILL);
         QVERIFY(launcher.waitForFinished(10000));
         QCOMPARE(launcher.exitStatus(), QProcess::CrashExit);
+        // The program the launcher was waiting for dies with it: nothing keeps writing into the game.
+        QFile pidFile(marker + QStringLiteral(".pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const qint64 child = pidFile.readAll().trimmed().toLongLong();
+        QVERIFY(child > 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(processGone(child), "the launcher's child outlived it", 10000);
     }
 
     QString storedStatus(const Launcher &launcher, const QString &productId)
@@ -137,6 +155,7 @@ private slots:
                             "for a in \"$@\"; do case \"$a\" in -o*) dir=\"${a#-o}\";; esac; done\n"
                             "/usr/bin/7z \"$@\" > /dev/null\n"
                             "printf half > \"$dir/bin/game.exe\"\n"
+                            "echo $$ > \"$MARKER.pid\"\n"
                             "touch \"$MARKER\"\n"
                             "exec sleep 60\n"));
         const QString marker = launcher.path(QStringLiteral("archiver-reached"));
@@ -166,6 +185,7 @@ private slots:
         QVERIFY(writeScript(tool, "#!/bin/sh\n"
                                   "\"$0.real\" \"$@\" > /dev/null\n"
                                   "head -c 1000 \"$4\" > \"$4.part\" && mv \"$4.part\" \"$4\"\n"
+                                  "echo $$ > \"$MARKER.pid\"\n"
                                   "touch \"$MARKER\"\n"
                                   "exec sleep 60\n"));
         const QString marker = launcher.path(QStringLiteral("patch-reached"));
@@ -198,7 +218,8 @@ private slots:
         env.insert(QStringLiteral("DEMO_INSTALLER_RECORD"), record);
         env.insert(
             QStringLiteral("HELPER_INSTALLCMD"),
-            QStringLiteral("if [ -n \"$HOLD_INSTALL\" ]; then touch \"$HOLD_INSTALL\"; exec sleep 60; fi; "
+            QStringLiteral("if [ -n \"$HOLD_INSTALL\" ]; then echo $$ > \"$HOLD_INSTALL.pid\"; "
+                           "touch \"$HOLD_INSTALL\"; exec sleep 60; fi; "
                            "for p in '") +
                 launcher.path(QStringLiteral("Data/download/games/1003")) +
                 QStringLiteral("'/*_pixel-kart-setup-1.2.0.exe; do chmod +x \"$p\" && \"$p\" --quiet; done"));
