@@ -13,8 +13,10 @@
 #include "ui/MorvuSDKKFWinApp.h"
 #include "ui/PlayGame.h"
 
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace mwtest;
@@ -276,6 +278,31 @@ private slots:
         full->click();
         QTRY_VERIFY(!game->isFullScreen());
         QTRY_COMPARE(game->size(), QSize(600, 600));
+    }
+
+    // A page that is no web address (a blank page, a page of data) is never handed to the desktop: its
+    // handler could be anything the system has registered.
+    void browserButtonOpensOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("blank page") << QStringLiteral("about:blank");
+        QTest::newRow("page of data") << QStringLiteral("data:text/html,<p>game</p>");
+    }
+
+    void browserButtonOpensOnlyWebAddresses()
+    {
+        QFETCH(QString, shown);
+        // Whatever reaches the desktop with this scheme is recorded, not opened.
+        const QString scheme = QUrl(shown).scheme();
+        QDesktopServices::setUrlHandler(scheme, m_browser.get(), "open");
+        const auto unset = qScopeGuard([scheme] { QDesktopServices::unsetUrlHandler(scheme); });
+        auto game = openGame(QStringLiteral("about:blank"), QStringLiteral("1005"));
+        game->webView()->load(QUrl(shown));
+        QTRY_COMPARE_WITH_TIMEOUT(game->webView()->url().scheme(), scheme, 20000);
+        game->findChild<QPushButton *>(QStringLiteral("useBrower"))->click();
+        QTest::qWait(100);
+        QVERIFY(m_browser->opened.isEmpty());
+        QVERIFY(game->isVisible());
     }
 
     // The browser button opens the address the view shows now, navigation inside the game included;
