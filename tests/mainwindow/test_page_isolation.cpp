@@ -4,6 +4,7 @@
 // window with a page: the storefront, a dialog page, the H5 game window and the login dialog. Links to
 // schemes a desktop handler would run are not followed.
 #include "MainWindowTestSupport.h"
+#include "SelfSignedCertificate.h"
 
 #include "Resources/ResourceInit.h"
 #include "bridge/JsCall.h"
@@ -20,6 +21,7 @@
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QMutex>
+#include <QSignalSpy>
 
 using namespace mwtest;
 
@@ -227,6 +229,29 @@ private slots:
                  QByteArray("--no-sandbox --enable-features=A,B,ReducedReferrerGranularity --x"));
         QCOMPARE(webengine::withLauncherSwitches("--enable-features=ReducedReferrerGranularity"),
                  QByteArray("--enable-features=ReducedReferrerGranularity"));
+    }
+
+    // A page served over https with a certificate no one trusts is not shown: an operator's address taken
+    // over on the network path must not get a page with a bridge in front of the player.
+    void pageWithAnUntrustedCertificateIsRefused()
+    {
+        QTemporaryDir certDir;
+        QVERIFY(certDir.isValid());
+        const QStringList tls = testtls::selfSignedServiceArgs(certDir.path());
+        QVERIFY2(!tls.isEmpty(), "openssl did not make a certificate");
+        DemoService secure;
+        QVERIFY2(secure.start(8 * 1024 * 1024, QStringLiteral(LAUNCHER_BINARY_DIR "/demo-data"), tls),
+                 "the https service did not start");
+        QVERIFY(secure.apiHost().startsWith(QLatin1String("https://")));
+
+        CWebPage view;
+        QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+        view.load(QUrl(secure.apiHost() + QStringLiteral("/static/probe-frame.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 30000);
+        QCOMPARE(loaded.first().first().toBool(), false);
+        QVERIFY(logMentions(QStringLiteral("page refused: its certificate does not verify")));
+        QVERIFY(runJs(view.page(), QStringLiteral("String(!!window.qt || !!window.bridge)")) !=
+                QVariant(QStringLiteral("true")));
     }
 
     // A link to a scheme that a desktop handler would run, clicked by the user in a page, opens nothing.
