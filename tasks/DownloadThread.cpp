@@ -188,8 +188,8 @@ void DownloadThread::startSegmented()
     options.progressIntervalMs = m_timing.progressIntervalMs;
     m_segmented = new SegmentedTransfer(url, savePath, options, this);
     m_segmented->setResumeState(m_storedSegments, startSize, m_storedTotalSize, m_storedValidator);
-    // Segments arrive out of order: the hash can only follow the bytes that are contiguous from the start
-    // and must read most of the package back at the end. That is paid only where the page gave an MD5 to
+    // Segments arrive out of order: the hash can only follow the bytes that are contiguous from the start,
+    // which stay a few pieces behind the newest ones. That is paid only where the page gave an MD5 to
     // check; otherwise the package's MD5 is computed later, off this thread, as for a kept package.
     m_hashSegments = !m_expectedMd5.isEmpty();
     if (m_hashSegments)
@@ -206,7 +206,13 @@ void DownloadThread::startSegmented()
             });
     connect(m_segmented, &SegmentedTransfer::progress, this, &DownloadThread::emitSegmentedProgress);
     connect(m_segmented, &SegmentedTransfer::segmentsChanged, this,
-            [this](const QString &segments, qint64 done) { emit segmentsChanged(id, segments, done); });
+            [this](const QString &segments, qint64 done) {
+                // A finished piece may have joined the contiguous bytes: the hash need not wait for a
+                // progress report.
+                if (m_hashSegments && m_segmented)
+                    m_hash->grownTo(m_segmented->contiguousBytes());
+                emit segmentsChanged(id, segments, done);
+            });
     connect(m_segmented, &SegmentedTransfer::finished, this, [this](qint64 total) {
         endSegmented();
         if (!m_hashSegments) {

@@ -41,9 +41,10 @@ void SegmentConnection::start(QNetworkAccessManager *manager, BandwidthLimiter *
     m_buffer.resize(int(readChunk));
 
     const qint64 room = m_sink.room();
-    m_range = QStringLiteral("bytes=") + QString::number(m_position) + QLatin1Char('-');
-    if (expectedTotal >= 0)
-        m_range += QString::number(m_position + room - 1);
+    // Always a closed range: the answer then ends on its own and the connection is kept alive for the
+    // next piece, where a connection cut short would be closed and opened again.
+    m_range = QStringLiteral("bytes=") + QString::number(m_position) + QLatin1Char('-') +
+              QString::number(m_position + room - 1);
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("Range", m_range.toLatin1());
     if (!validator.isEmpty())

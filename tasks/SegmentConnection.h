@@ -54,8 +54,7 @@ public:
     int segment() const { return m_segment; }
     const Answer &answer() const { return m_answer; }
     QString failure() const { return m_failure; }
-    // The "Range" value sent: from the position to the segment's end, or open ("bytes=P-") when the
-    // package size is not known yet.
+    // The "Range" value sent: from the position to the end of the room the segment had at the start.
     QString rangeHeader() const { return m_range; }
     // The network manager the request went to (nullptr before start()).
     QNetworkAccessManager *manager() const { return m_manager; }

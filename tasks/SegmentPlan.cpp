@@ -40,6 +40,22 @@ SegmentPlan SegmentPlan::split(qint64 total, int parts, qint64 minSegment)
     return plan;
 }
 
+SegmentPlan SegmentPlan::startedWith(qint64 total, qint64 firstPiece)
+{
+    SegmentPlan plan = resumed(total, 0);
+    if (plan.isEmpty())
+        return plan;
+    plan.m_segments[0].active = true;
+    if (firstPiece > 0 && firstPiece < plan.m_total) {
+        Segment rest;
+        rest.start = firstPiece;
+        rest.end = plan.m_total;
+        plan.m_segments[0].end = firstPiece;
+        plan.m_segments.append(rest);
+    }
+    return plan;
+}
+
 SegmentPlan SegmentPlan::resumed(qint64 total, qint64 done)
 {
     SegmentPlan plan;
@@ -131,13 +147,14 @@ int SegmentPlan::activeCount() const
         std::count_if(m_segments.cbegin(), m_segments.cend(), [](const Segment &s) { return s.active; }));
 }
 
-int SegmentPlan::takeWork(qint64 minSplit)
+int SegmentPlan::takeWork(qint64 minSplit, qint64 piece)
 {
-    for (int i = 0; i < m_segments.size(); ++i) {
-        if (!m_segments.at(i).active && !m_segments.at(i).complete()) {
-            m_segments[i].active = true;
-            return i;
-        }
+    const qint64 least = qMax<qint64>(1, minSplit);
+    const int idle = firstIdleSegment();
+    if (idle >= 0) {
+        cutAfterPiece(idle, piece, least);
+        m_segments[idle].active = true;
+        return idle;
     }
     int largest = -1;
     for (int i = 0; i < m_segments.size(); ++i) {
@@ -147,9 +164,19 @@ int SegmentPlan::takeWork(qint64 minSplit)
     }
     if (largest < 0)
         return -1;
+    const qint64 ahead = m_segments.at(largest).remaining();
+    if (piece > 0 && ahead >= 2 * piece && ahead > piece + least) {
+        // A connection with far more than a piece ahead of it (the first one, which asked for the whole
+        // package) keeps one piece; the free connection takes the piece right after it.
+        cutAfterPiece(largest, piece, least);
+        const int next = m_segments.size() - 1;
+        cutAfterPiece(next, piece, least);
+        m_segments[next].active = true;
+        return next;
+    }
     Segment &cut = m_segments[largest];
     const qint64 upperHalf = cut.remaining() / 2;
-    if (upperHalf < qMax<qint64>(1, minSplit))
+    if (upperHalf < least)
         return -1;
     Segment taken;
     taken.start = cut.end - upperHalf;
@@ -158,6 +185,28 @@ int SegmentPlan::takeWork(qint64 minSplit)
     cut.end = taken.start;
     m_segments.append(taken);
     return m_segments.size() - 1;
+}
+
+int SegmentPlan::firstIdleSegment() const
+{
+    int first = -1;
+    for (int i = 0; i < m_segments.size(); ++i) {
+        const Segment &s = m_segments.at(i);
+        if (!s.active && !s.complete() && (first < 0 || s.start < m_segments.at(first).start))
+            first = i;
+    }
+    return first;
+}
+
+void SegmentPlan::cutAfterPiece(int index, qint64 piece, qint64 least)
+{
+    if (piece <= 0 || m_segments.at(index).remaining() <= piece + least)
+        return;
+    Segment rest;
+    rest.start = m_segments.at(index).position() + piece;
+    rest.end = m_segments.at(index).end;
+    m_segments[index].end = rest.start;
+    m_segments.append(rest);
 }
 
 void SegmentPlan::setActive(int index, bool active)

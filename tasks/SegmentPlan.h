@@ -27,6 +27,9 @@ public:
     SegmentPlan() = default;
     // The package in `parts` nearly equal segments (fewer when a part would be smaller than minSegment).
     static SegmentPlan split(qint64 total, int parts, qint64 minSegment);
+    // A new package of which the first connection fetches [0, firstPiece), marked active; the rest is one
+    // idle segment.
+    static SegmentPlan startedWith(qint64 total, qint64 firstPiece);
     // One segment of which the first `done` bytes are written: a partial file of one connection.
     static SegmentPlan resumed(qint64 total, qint64 done);
     // Parses the text of toText(); false (and *plan untouched) for anything that does not tile a package.
@@ -45,10 +48,16 @@ public:
     int activeCount() const;
 
     // For a connection that is free: the index of a segment it should now fetch, marked active, or -1 when
-    // nothing is left worth a connection. An idle unfinished segment comes first; otherwise the largest
-    // remaining active segment is cut in half and the connection takes its upper half, provided that half
-    // is at least minSplit bytes.
-    int takeWork(qint64 minSplit);
+    // nothing is left worth a connection.
+    //
+    // With a piece size, connections fetch the package front to back a piece at a time, so the bytes that
+    // are contiguous from the start (all a running hash can read) stay at most about one piece per
+    // connection behind the newest ones: the idle unfinished segment nearest the start comes first, cut
+    // to one piece; else a connection with two pieces or more ahead of it keeps one and the free
+    // connection takes the next. Otherwise (and near the end) the largest remaining active segment is cut
+    // in half and the connection takes its upper half, provided that half is at least minSplit bytes, so
+    // all connections end together.
+    int takeWork(qint64 minSplit, qint64 piece = 0);
     void setActive(int index, bool active);
     // Bytes that may still be written at segment(index).position(): a split may have moved the end closer.
     qint64 room(int index) const { return m_segments.at(index).remaining(); }
@@ -58,6 +67,11 @@ public:
     void clampToFileSize(qint64 fileSize);
 
 private:
+    int firstIdleSegment() const;
+    // Leaves segment index at most piece bytes past its position; what lies beyond becomes a new idle
+    // segment. Nothing is cut when the rest would be less than least bytes.
+    void cutAfterPiece(int index, qint64 piece, qint64 least);
+
     qint64 m_total = 0;
     QList<Segment> m_segments; // in the order they were made, so an index stays valid while a download runs
 };

@@ -10,8 +10,6 @@
 #include <QNetworkAccessManager>
 #include <QTimer>
 
-#include <limits>
-
 namespace {
 
 // Qt opens at most this many connections per host and network manager; more requests wait in its queue.
@@ -107,8 +105,8 @@ SegmentConnection::Sink SegmentedTransfer::sinkFor(int segment)
 {
     SegmentConnection::Sink sink;
     sink.room = [this, segment] {
-        // The probe writes nothing before its answer has made the plan.
-        return m_plan.isEmpty() ? std::numeric_limits<qint64>::max() / 4 : m_plan.room(segment);
+        // The probe asks for the first piece and writes nothing before its answer has made the plan.
+        return m_plan.isEmpty() ? m_options.minSplit : m_plan.room(segment);
     };
     sink.write = [this, segment](const char *data, qint64 len) {
         if (m_plan.isEmpty() || len > m_plan.room(segment))
@@ -154,11 +152,18 @@ QNetworkAccessManager *SegmentedTransfer::networkWithRoom()
 void SegmentedTransfer::fillConnections()
 {
     while (m_state == State::Running && m_connections.size() + m_retrying.size() < m_options.connections) {
-        const int segment = m_plan.takeWork(m_options.minSplit);
+        const int segment = m_plan.takeWork(m_options.minSplit, pieceSize());
         if (segment < 0)
             break;
         startConnection(segment);
     }
+}
+
+qint64 SegmentedTransfer::pieceSize() const
+{
+    constexpr qint64 piecesPerPackage = 64;
+    return qBound(m_options.minSplit, m_plan.total() / piecesPerPackage,
+                  qMax(m_options.minSplit, m_options.maxPiece));
 }
 
 void SegmentedTransfer::onAnswered(SegmentConnection *connection)
@@ -172,8 +177,7 @@ void SegmentedTransfer::onAnswered(SegmentConnection *connection)
         fallBackNow(0);
         return;
     }
-    m_plan = SegmentPlan::resumed(answer.total, 0);
-    m_plan.setActive(0, true);
+    m_plan = SegmentPlan::startedWith(answer.total, m_options.minSplit);
     m_validator = answer.strongETag;
     m_state = State::Running;
     m_writeDBPending = true;

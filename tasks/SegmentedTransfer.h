@@ -17,8 +17,9 @@ class QNetworkAccessManager;
 class QTimer;
 
 // A package fetched over several connections at once into one file, each connection writing its segment
-// at the segment's offset. A connection that finishes takes the upper half of the largest remaining
-// segment, so all end together; a connection that fails or stalls is tried again on its own a few times.
+// at the segment's offset. The connections work front to back a piece at a time; near the end a connection
+// that finishes takes the upper half of the largest remaining segment, so all end together. A connection
+// that fails or stalls is tried again on its own a few times.
 //
 // It is used only where it is safe: the server must answer a range with 206, name the package size and
 // give a strong ETag (sent as If-Range on every later request). Anything else ends in fallBack(), after
@@ -41,6 +42,11 @@ public:
         int saveIntervalMs = 500;  // the stored plan is at most this old
         int retriesPerSegment = 3; // consecutive failures of one segment without progress
         qint64 minSplit = 1 << 20; // a freed connection does not take less than this
+        // Connections fetch the package front to back in pieces of about 1/64 of it, at least minSplit
+        // and at most this: the running hash then trails the newest bytes by a few pieces (read back from
+        // the page cache) instead of reading most of a big package back from disk after the last byte.
+        // Each piece costs a request on a kept-alive connection.
+        qint64 maxPiece = qint64(128) << 20;
     };
 
     SegmentedTransfer(const QString &url, const QString &savePath, const Options &options,
@@ -80,7 +86,7 @@ private:
     enum class State
     {
         Idle,
-        Probing, // the first connection asks "bytes=0-" to learn whether ranges work
+        Probing, // the first connection asks for the first piece to learn whether ranges work
         Running,
         Ended
     };
@@ -90,6 +96,7 @@ private:
     void startConnection(int segment);
     QNetworkAccessManager *networkWithRoom();
     void fillConnections();
+    qint64 pieceSize() const;
     SegmentConnection::Sink sinkFor(int segment);
     void onAnswered(SegmentConnection *connection);
     void onProgressed(SegmentConnection *connection, qint64 bytes);

@@ -18,6 +18,9 @@ namespace {
 
 const QString bigGame = QStringLiteral("games/dragon-realm-2.3.0.zip");
 const QString product = QStringLiteral("1002");
+constexpr qint64 mib = 1 << 20;
+// The first request asks for the first piece, to learn whether the server answers ranges.
+const QString firstPiece = QStringLiteral("bytes=0-1048575");
 
 PipelineFixture::Options fourConnections()
 {
@@ -95,8 +98,8 @@ private slots:
 
     void init() { QVERIFY(demo.reset()); }
 
-    // One probe from byte 0, then three connections for the upper parts, each with If-Range; four at once
-    // on the service; the page sees one task whose progress only grows.
+    // One probe for the first piece, then connections for the pieces after it, each with If-Range; four at
+    // once on the service; the page sees one task whose progress only grows.
     void fourConnectionsFetchTheRangesOfOnePackage()
     {
         PipelineFixture f(fourConnections());
@@ -118,7 +121,7 @@ private slots:
             const QJsonObject entry = value.toObject();
             QCOMPARE(entry.value(QStringLiteral("status")).toInt(), 206);
             const QString range = entry.value(QStringLiteral("range")).toString();
-            if (range == QLatin1String("bytes=0-")) {
+            if (range == firstPiece) {
                 ++probes;
                 QVERIFY(entry.value(QStringLiteral("ifRange")).isNull());
                 continue;
@@ -127,11 +130,16 @@ private slots:
             starts << range.section(QLatin1Char('='), 1).section(QLatin1Char('-'), 0, 0).toLongLong();
         }
         QCOMPARE(probes, 1);
-        // Each new connection took half of the largest remainder: the package in quarters.
-        for (const qint64 quarter : {total / 4, total / 2, 3 * (total / 4)})
-            QVERIFY2(std::any_of(starts.cbegin(), starts.cend(),
-                                 [&](qint64 start) { return qAbs(start - quarter) < 4; }),
-                     qPrintable(rangesOf(requests).join(' ')));
+        // The connections took the package front to back in pieces (the last one a little larger, not
+        // leaving a sliver), so the hash can follow the bytes as they arrive.
+        for (const qint64 piece : {1, 2, 3, 4})
+            QVERIFY2(starts.contains(piece * mib), qPrintable(rangesOf(requests).join(' ')));
+        for (const QString &range : rangesOf(requests)) {
+            const QString bounds = range.section(QLatin1Char('='), 1);
+            const qint64 length = bounds.section(QLatin1Char('-'), 1).toLongLong() -
+                                  bounds.section(QLatin1Char('-'), 0, 0).toLongLong() + 1;
+            QVERIFY2(length > 0 && length <= 2 * mib, qPrintable(range));
+        }
 
         // Progress notices of the one task: sizes only grow and end at the package size.
         double last = -1;
@@ -170,11 +178,14 @@ private slots:
         waitInstalled(f);
         verifyPackage(f);
 
+        // Every unfinished segment is continued from where it stopped (a long one a piece at a time).
         const QStringList resumed = rangesOf(demo.requests(), before);
         for (int i = 0; i < paused.count(); ++i) {
             const SegmentPlan::Segment &s = paused.segment(i);
+            const QString from = QStringLiteral("bytes=%1-").arg(s.position());
             if (!s.complete())
-                QVERIFY2(resumed.contains(QStringLiteral("bytes=%1-%2").arg(s.position()).arg(s.end - 1)),
+                QVERIFY2(std::any_of(resumed.cbegin(), resumed.cend(),
+                                     [&](const QString &range) { return range.startsWith(from); }),
                          qPrintable(resumed.join(' ') + " / " + paused.toText()));
         }
     }
@@ -210,7 +221,7 @@ private slots:
                                   !entry.value(QStringLiteral("ifRange")).toString().isEmpty());
         }
         QVERIFY(refused);
-        QVERIFY(rangesOf(requests, before).contains(QStringLiteral("bytes=0-")));
+        QVERIFY(rangesOf(requests, before).contains(firstPiece));
         QVERIFY(f.errors->isEmpty());
     }
 
@@ -309,7 +320,7 @@ private slots:
         QVERIFY2(std::any_of(ranges.cbegin(), ranges.cend(),
                              [](const QString &r) { return r.startsWith(QLatin1String("bytes=600000-")); }),
                  qPrintable(ranges.join(' ')));
-        QCOMPARE(ranges.count(QStringLiteral("bytes=0-")), 1);
+        QCOMPARE(ranges.count(firstPiece), 1);
         QVERIFY(!f.hasNotice(product, 3, QString()));
     }
 
@@ -351,7 +362,7 @@ private slots:
         verifyPackage(f);
         // The probe's answer is dropped at its headers, and the whole file comes over one connection.
         const QStringList ranges = rangesOf(demo.requests());
-        QCOMPARE(ranges, QStringList({QStringLiteral("bytes=0-"), QString()}));
+        QCOMPARE(ranges, QStringList({firstPiece, QString()}));
     }
 
     // One connection per download as before: no probe, no segments stored.

@@ -20,6 +20,38 @@ bool tiles(const SegmentPlan &plan)
     return next == plan.total();
 }
 
+// Connections that each write `rates[i]` bytes per round into the plan, taking new work as their segments
+// end, from a first connection that asked for the whole package (as a download starts) to the last byte.
+// Returns the largest gap seen between the bytes written and the contiguous bytes at the start, or -1 when
+// the plan never completes or a byte would be written twice.
+qint64 largestLag(qint64 total, qint64 piece, const QList<qint64> &rates)
+{
+    SegmentPlan plan = SegmentPlan::resumed(total, 0);
+    QList<int> working{0};
+    plan.setActive(0, true);
+    for (int i = 1; i < rates.size(); ++i)
+        working << plan.takeWork(1, piece);
+    qint64 lag = 0;
+    for (int round = 0; round < 100000 && !plan.complete(); ++round) {
+        for (int i = 0; i < rates.size(); ++i) {
+            if (working.at(i) < 0) {
+                working[i] = plan.takeWork(1, piece);
+                continue;
+            }
+            const int segment = working.at(i);
+            plan.addWritten(segment, qMin(rates.at(i), plan.room(segment)));
+            if (plan.room(segment) == 0) {
+                plan.setActive(segment, false);
+                working[i] = plan.takeWork(1, piece);
+            }
+        }
+        if (!tiles(plan))
+            return -1;
+        lag = qMax(lag, plan.doneBytes() - plan.contiguousBytes());
+    }
+    return plan.complete() && plan.doneBytes() == total ? lag : -1;
+}
+
 } // namespace
 
 class TestSegmentPlan : public QObject
@@ -90,6 +122,59 @@ private slots:
         QCOMPARE(plan.segment(0).end, qint64(1500)); // cut at its position 1000 + 1000/2
         QCOMPARE(plan.segment(next).start, qint64(1500));
         QVERIFY(tiles(plan));
+    }
+
+    // With pieces, connections work front to back: the bytes a running hash can read (those contiguous
+    // from the start) stay within about a piece per connection of all bytes written, where halving
+    // leaves three quarters of the package to be read back after the last byte.
+    void piecesKeepTheWrittenBytesContiguous_data()
+    {
+        QTest::addColumn<qint64>("piece");
+        QTest::addColumn<QList<qint64>>("rates");
+        QTest::addColumn<qint64>("bound");
+        const qint64 total = 64 << 20;
+        const qint64 piece = 1 << 20;
+        QTest::newRow("four alike") << piece << QList<qint64>{4096, 4096, 4096, 4096} << 4 * piece;
+        QTest::newRow("one at half speed") << piece << QList<qint64>{2048, 4096, 4096, 4096} << 8 * piece;
+        QTest::newRow("twelve alike") << piece << QVector<qint64>(12, 4096).toList() << 12 * piece;
+        QTest::newRow("two, piece larger than a round")
+            << (qint64(4) << 20) << QList<qint64>{65536, 65536} << 2 * (qint64(4) << 20);
+        QTest::newRow("halving only") << qint64(0) << QList<qint64>{4096, 4096, 4096, 4096} << total;
+    }
+
+    void piecesKeepTheWrittenBytesContiguous()
+    {
+        QFETCH(qint64, piece);
+        QFETCH(QList<qint64>, rates);
+        QFETCH(qint64, bound);
+        const qint64 lag = largestLag(64 << 20, piece, rates);
+        QVERIFY2(lag >= 0, "the plan did not end with every byte written once");
+        QVERIFY2(lag <= bound, qPrintable(QStringLiteral("lag %1 bytes").arg(lag)));
+        if (piece == 0)
+            QVERIFY(lag > (qint64(64) << 20) / 2); // the fault pieces mend
+    }
+
+    // A stored plan of large segments (a download of an earlier version, or one resumed from a single
+    // connection) is continued piece by piece from its lowest gap.
+    void storedSegmentsAreContinuedPieceByPiece()
+    {
+        SegmentPlan plan;
+        QVERIFY(SegmentPlan::fromText(
+            QStringLiteral("1;4000;0-1000:200,1000-2000:100,2000-3000:0,3000-4000:0"), &plan));
+        const int first = plan.takeWork(10, 100);
+        QCOMPARE(first, 0);
+        QCOMPARE(plan.segment(first).end, qint64(300)); // one piece from where it writes next
+        const int second = plan.takeWork(10, 100);
+        QCOMPARE(plan.segment(second).start, qint64(300));
+        QCOMPARE(plan.segment(second).end, qint64(400));
+        QCOMPARE(plan.segment(plan.takeWork(10, 100)).start, qint64(400));
+        QVERIFY(tiles(plan));
+
+        // The last bit of a segment that is hardly more than a piece is taken whole, not left as a sliver.
+        SegmentPlan tail = SegmentPlan::resumed(1000, 850);
+        QCOMPARE(tail.takeWork(100, 100), 0);
+        QCOMPARE(tail.segment(0).end, qint64(1000));
+        QCOMPARE(tail.count(), 1);
     }
 
     void noSplitBelowTheMinimum()
