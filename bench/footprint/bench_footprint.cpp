@@ -11,8 +11,9 @@
 //          "md5sum" between them, since the launcher checks the package's MD5 and curl does not
 //
 //   bench_footprint [rest|road]...   (both when none is named)
-// BENCH_PACKAGE_BYTES overrides the package size, BENCH_IDLE_SECONDS the 60 s rest span and
-// BENCH_SETTLE_SECONDS the 10 s the storefront gets for its own start-up work before the rest span.
+// BENCH_PACKAGE_BYTES overrides the package size, BENCH_IDLE_SECONDS the 60 s rest span,
+// BENCH_SETTLE_SECONDS the 10 s the storefront gets for its own start-up work before the rest span and
+// BENCH_ROAD_ROUNDS the 3 rounds of the road and BENCH_ROAD_SETTLE_SECONDS the 8 s before each run by hand.
 #include "LauncherProcesses.h"
 #include "MainWindowTestSupport.h"
 
@@ -27,8 +28,15 @@
 #include "ui/WebEngineSwitches.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -174,10 +182,22 @@ double timed(const QString &program, const QStringList &args)
     return clock.elapsed() / 1000.0;
 }
 
-void road(const DemoService &service)
+struct LauncherRun
+{
+    double seconds = 0;
+    double cpu = 0;
+    int endStatus = -1;
+    int longestStallMs = 0;
+    double stallEnd = 0;
+    int probeTicks = 0;
+    QStringList stages; // every change of status with its time since the click
+};
+
+// One click in the storefront of a fresh main window, in a directory of its own, until status 5.
+LauncherRun launcherRoad(const QString &apiHost)
 {
     QTemporaryDir dir;
-    writeConfig(dir.path(), service.apiHost());
+    writeConfig(dir.path(), apiHost);
     useApplicationDir(dir.path());
     resources::init();
 
@@ -189,10 +209,10 @@ void road(const DemoService &service)
     waitForJs(window->mainView()->page(), QStringLiteral("document.body.dataset.ready === '1'"), 30000);
     QTest::qWait(2000);
 
+    LauncherRun run;
     int lastStatus = -1;
     bool allBytesIn = false;
     QElapsedTimer clock;
-    QStringList stages; // every change of status with its time since the click
     QObject::connect(
         window->taskManager(), &ManageThread::updateDownloadTaskStatus, window,
         [&](QString, QString id, int status, QString, QString rate, QString, bool, QString) {
@@ -201,12 +221,12 @@ void road(const DemoService &service)
             // The last byte is in before the package is verified and the status moves on.
             if (status == 1 && rate.startsWith(QLatin1String("100")) && !allBytesIn) {
                 allBytesIn = true;
-                stages << QStringLiteral("all bytes in at %1 s").arg(clock.elapsed() / 1000.0, 0, 'f', 2);
+                run.stages << QStringLiteral("all bytes in at %1 s").arg(clock.elapsed() / 1000.0, 0, 'f', 2);
             }
             if (status == lastStatus)
                 return;
             lastStatus = status;
-            stages << QStringLiteral("%1 at %2 s").arg(status).arg(clock.elapsed() / 1000.0, 0, 'f', 2);
+            run.stages << QStringLiteral("%1 at %2 s").arg(status).arg(clock.elapsed() / 1000.0, 0, 'f', 2);
         });
 
     EventLoopProbe probe(10);
@@ -227,62 +247,164 @@ void road(const DemoService &service)
     });
     doneCheck.start(20);
     untilDone.exec();
-    const double launcherSeconds = clock.elapsed() / 1000.0;
+    run.seconds = clock.elapsed() / 1000.0;
     probe.stop();
-    const double launcherCpu = (launcherTicks() - ticksBefore) / double(sysconf(_SC_CLK_TCK)) +
-                               childrenCpuSeconds() - childrenBefore;
-    const int endStatus = lastStatus;
+    run.cpu = (launcherTicks() - ticksBefore) / double(sysconf(_SC_CLK_TCK)) + childrenCpuSeconds() -
+              childrenBefore;
+    run.endStatus = lastStatus;
+    run.longestStallMs = int(probe.longestStallMs());
+    run.stallEnd = probe.longestStallEndMs() / 1000.0;
+    run.probeTicks = int(probe.ticks());
     delete window;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return run;
+}
 
-    // The same package the same way by hand, into the same disk.
+const char resultMark[] = "road round result: ";
+
+// Runs launcherRoad in this process and prints its figures on one line for the parent's road().
+int launcherRoadHere(const QString &apiHost)
+{
+    const LauncherRun run = launcherRoad(apiHost);
+    const QJsonObject figures{{QStringLiteral("seconds"), run.seconds},
+                              {QStringLiteral("cpu"), run.cpu},
+                              {QStringLiteral("endStatus"), run.endStatus},
+                              {QStringLiteral("stall"), run.longestStallMs},
+                              {QStringLiteral("stallEnd"), run.stallEnd},
+                              {QStringLiteral("ticks"), run.probeTicks},
+                              {QStringLiteral("stages"), QJsonArray::fromStringList(run.stages)}};
+    out << resultMark << QJsonDocument(figures).toJson(QJsonDocument::Compact) << Qt::endl;
+    return 0;
+}
+
+// Each round's launcher is a program of its own, started fresh as a player starts it: a second main
+// window in one process would share the first one's state.
+LauncherRun launcherRoadInChild(const QString &apiHost)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("road-round"), apiHost});
+    LauncherRun run;
+    if (!child.waitForFinished(1900000))
+        return run;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith(resultMark))
+            continue;
+        const QJsonObject figures = QJsonDocument::fromJson(line.mid(int(qstrlen(resultMark)))).object();
+        run.seconds = figures.value(QStringLiteral("seconds")).toDouble();
+        run.cpu = figures.value(QStringLiteral("cpu")).toDouble();
+        run.endStatus = figures.value(QStringLiteral("endStatus")).toInt(-1);
+        run.longestStallMs = figures.value(QStringLiteral("stall")).toInt();
+        run.stallEnd = figures.value(QStringLiteral("stallEnd")).toDouble();
+        run.probeTicks = figures.value(QStringLiteral("ticks")).toInt();
+        for (const QJsonValue &stage : figures.value(QStringLiteral("stages")).toArray())
+            run.stages << stage.toString();
+    }
+    return run;
+}
+
+struct ByHandRun
+{
+    double curl = 0;
+    double md5sum = 0;
+    double sevenZip = 0;
+    double cpu = 0;
+    double seconds() const { return curl + sevenZip; }
+    double checkedSeconds() const { return curl + md5sum + sevenZip; }
+};
+
+// The same package the same way by hand, into the same disk.
+ByHandRun byHandRoad(const DemoService &service)
+{
     const QString url = service.apiHost() + QStringLiteral("/download/games/dragon-realm-2.3.0.zip");
-    QTemporaryDir byHand(dir.filePath(QStringLiteral("by-hand-XXXXXX")));
+    QTemporaryDir byHand;
     const QString package = byHand.filePath(QStringLiteral("package.zip"));
+    ByHandRun run;
     // Back to back like the launcher: the archiver starts while the download is still being written back.
     QProcess::execute(QStringLiteral("sync"), {});
-    const double byHandCpuBefore = childrenCpuSeconds();
-    const double curlSeconds =
-        timed(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), package, url});
+    const double cpuBefore = childrenCpuSeconds();
+    run.curl = timed(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), package, url});
     // The launcher checks the package's MD5 (the storefront gives it); curl does not. Timed apart, so the
     // goal's comparison stays curl plus 7z and the check's share is seen.
-    const double md5sumSeconds = timed(QStringLiteral("md5sum"), {package});
-    const double sevenZipSeconds =
+    run.md5sum = timed(QStringLiteral("md5sum"), {package});
+    run.sevenZip =
         timed(QStringLiteral("7z"),
               {QStringLiteral("x"), package,
                QStringLiteral("-o") + byHand.filePath(QStringLiteral("install")), QStringLiteral("-aoa")});
-    const double byHandSeconds = curlSeconds + sevenZipSeconds;
-    const double checkedByHandSeconds = byHandSeconds + md5sumSeconds;
-    const double byHandCpu = childrenCpuSeconds() - byHandCpuBefore;
+    run.cpu = childrenCpuSeconds() - cpuBefore;
+    return run;
+}
 
-    out << QStringLiteral("road: %1 MiB package, end status %2")
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
+}
+
+QString ratio(double part, double whole)
+{
+    return QString::number(whole > 0 ? part / whole : 0.0, 'f', 3);
+}
+
+// Rounds of the launcher and of the same by hand, one after the other, since the disk's write-back makes
+// single runs of either vary by a second; each round's ratio is printed, and the median of them.
+void road(const DemoService &service)
+{
+    const int rounds = secondsFromEnvironment("BENCH_ROAD_ROUNDS", 3);
+    out << QStringLiteral("road: %1 MiB package, %2 rounds")
                .arg(packageBytes() / 1048576.0, 0, 'f', 1)
-               .arg(endStatus)
+               .arg(rounds)
         << Qt::endl;
-    out << QStringLiteral("  GUI thread: longest stall %1 ms, ending %2 s after the click, over %3 probe "
-                          "ticks (goal < 50 ms)")
-               .arg(probe.longestStallMs())
-               .arg(probe.longestStallEndMs() / 1000.0, 0, 'f', 2)
-               .arg(probe.ticks())
-        << Qt::endl;
-    out << QStringLiteral("  statuses: ") << stages.join(QStringLiteral(", ")) << Qt::endl;
-    out << QStringLiteral(
-               "  CPU used: launcher %1 s (its processes and the archiver) | curl -o, md5sum and 7z x %2 s")
-               .arg(launcherCpu, 0, 'f', 2)
-               .arg(byHandCpu, 0, 'f', 2)
-        << Qt::endl;
-    out << QStringLiteral("  click to playable: launcher %1 s | curl -o %2 s + 7z x %3 s = %4 s | ratio %5 "
-                          "(goal <= 1.05)")
-               .arg(launcherSeconds, 0, 'f', 2)
-               .arg(curlSeconds, 0, 'f', 2)
-               .arg(sevenZipSeconds, 0, 'f', 2)
-               .arg(byHandSeconds, 0, 'f', 2)
-               .arg(byHandSeconds > 0 ? launcherSeconds / byHandSeconds : 0.0, 0, 'f', 3)
-        << Qt::endl;
-    out << QStringLiteral("  with the MD5 check by hand too: curl -o + md5sum %1 s + 7z x = %2 s | ratio %3")
-               .arg(md5sumSeconds, 0, 'f', 2)
-               .arg(checkedByHandSeconds, 0, 'f', 2)
-               .arg(checkedByHandSeconds > 0 ? launcherSeconds / checkedByHandSeconds : 0.0, 0, 'f', 3)
+    QList<double> ratios;
+    QList<double> checkedRatios;
+    int worstStall = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        const LauncherRun launcher = launcherRoadInChild(service.apiHost());
+        // Memory freed a moment ago (the launcher's files went with its directory) is quicker to fill
+        // again than memory long free: on a virtual machine that hands free memory back to its host, by
+        // about 2 s per GiB. The by-hand run waits as long as the launcher's window takes to start before
+        // its click, so both write into memory alike.
+        QThread::sleep(static_cast<unsigned long>(secondsFromEnvironment("BENCH_ROAD_SETTLE_SECONDS", 8)));
+        const ByHandRun byHand = byHandRoad(service);
+        worstStall = qMax(worstStall, launcher.longestStallMs);
+        ratios << (byHand.seconds() > 0 ? launcher.seconds / byHand.seconds() : 0.0);
+        checkedRatios << (byHand.checkedSeconds() > 0 ? launcher.seconds / byHand.checkedSeconds() : 0.0);
+        out << QStringLiteral("round %1: end status %2").arg(round).arg(launcher.endStatus) << Qt::endl;
+        out << QStringLiteral("  GUI thread: longest stall %1 ms, ending %2 s after the click, over %3 probe "
+                              "ticks (goal < 50 ms)")
+                   .arg(launcher.longestStallMs)
+                   .arg(launcher.stallEnd, 0, 'f', 2)
+                   .arg(launcher.probeTicks)
+            << Qt::endl;
+        out << QStringLiteral("  statuses: ") << launcher.stages.join(QStringLiteral(", ")) << Qt::endl;
+        out << QStringLiteral(
+                   "  CPU used: launcher %1 s (its processes and the archiver) | curl -o, md5sum and "
+                   "7z x %2 s")
+                   .arg(launcher.cpu, 0, 'f', 2)
+                   .arg(byHand.cpu, 0, 'f', 2)
+            << Qt::endl;
+        out << QStringLiteral(
+                   "  click to playable: launcher %1 s | curl -o %2 s + 7z x %3 s = %4 s | ratio %5 "
+                   "(goal <= 1.05)")
+                   .arg(launcher.seconds, 0, 'f', 2)
+                   .arg(byHand.curl, 0, 'f', 2)
+                   .arg(byHand.sevenZip, 0, 'f', 2)
+                   .arg(byHand.seconds(), 0, 'f', 2)
+                   .arg(ratio(launcher.seconds, byHand.seconds()))
+            << Qt::endl;
+        out << QStringLiteral(
+                   "  with the MD5 check by hand too: curl -o + md5sum %1 s + 7z x = %2 s | ratio %3")
+                   .arg(byHand.md5sum, 0, 'f', 2)
+                   .arg(byHand.checkedSeconds(), 0, 'f', 2)
+                   .arg(ratio(launcher.seconds, byHand.checkedSeconds()))
+            << Qt::endl;
+    }
+    out << QStringLiteral("road summary: longest GUI stall %1 ms (goal < 50 ms); click to playable, median "
+                          "ratio %2 to curl -o + 7z x (goal <= 1.05), %3 with md5sum between them")
+               .arg(worstStall)
+               .arg(median(ratios), 0, 'f', 3)
+               .arg(median(checkedRatios), 0, 'f', 3)
         << Qt::endl;
 }
 
@@ -297,6 +419,8 @@ int main(int argc, char *argv[])
     out << "pages composed " << (software ? "in software" : "through OpenGL")
         << " (QT_QUICK_BACKEND=software or =\"\" chooses)" << Qt::endl;
     QStringList which = app.arguments().mid(1);
+    if (which.size() == 2 && which.first() == QLatin1String("road-round"))
+        return launcherRoadHere(which.at(1));
     if (which.isEmpty())
         which = QStringList{QStringLiteral("rest"), QStringLiteral("road")};
     const qint64 bigSize = packageBytes();
