@@ -111,6 +111,12 @@ void DownloadThread::setStoredSegments(const QString &segments)
     m_storedSegments = segments;
 }
 
+bool DownloadThread::holdsWholePackage() const
+{
+    return m_storedSegments.isEmpty() && m_storedTotalSize > 0 && startSize == m_storedTotalSize &&
+           !m_storedValidator.isEmpty() && fileSizeOnDisk() == m_storedTotalSize;
+}
+
 QString DownloadThread::rangeHeader() const
 {
     if (startSize > 0 && m_storedTotalSize > startSize)
@@ -159,6 +165,13 @@ void DownloadThread::start(QNetworkAccessManager *manager, BandwidthLimiter *lim
     }
     if (!m_manager) {
         fail(tasks::failure::text(tasks::tips::InternalError), QStringLiteral("no network manager"));
+        return;
+    }
+    if (holdsWholePackage()) {
+        // Paused or ended after the last byte, while the package was being checked: only the check is left.
+        // Asked for again, the bytes past the end would be refused and the package fetched once more.
+        qDebug() << "package of" << productId << "already complete:" << startSize << "bytes, checking it";
+        verifyThenFinish(startSize);
         return;
     }
     if (m_connections > 1) {

@@ -57,6 +57,8 @@ public:
 
     QString taskId() const { return id; }
     QString product() const { return productId; }
+    // The file holds every byte of the package the stored answer announced.
+    bool holdsWholePackage() const;
     // The "Range" value of the request, "" when the whole file is asked for.
     QString rangeHeader() const;
     // The "If-Range" value sent with a range, "" when there is none.

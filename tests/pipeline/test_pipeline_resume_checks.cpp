@@ -193,6 +193,63 @@ private slots:
         f.createTask(id, url, QStringLiteral("23"), QStringLiteral("2.3.0"));
         QTRY_COMPARE_WITH_TIMEOUT(f.status(id), QStringLiteral("5"), 30000);
     }
+
+    // A pause or an exit after the last byte, while the package was being checked, keeps a whole package:
+    // the next click checks and installs it without asking the service for any of it again; one that fails
+    // its check is deleted, as a fresh download would be.
+    void wholeKeptPackageIsCheckedNotFetchedAgain_data()
+    {
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<bool>("intact");
+        QTest::newRow("one connection") << 1 << true;
+        QTest::newRow("four connections") << 4 << true;
+        QTest::newRow("four connections, damaged") << 4 << false;
+    }
+
+    void wholeKeptPackageIsCheckedNotFetchedAgain()
+    {
+        QFETCH(int, connections);
+        QFETCH(bool, intact);
+        PipelineFixture::Options options;
+        options.connections = connections;
+        PipelineFixture f(options);
+        const QString id = QStringLiteral("1002");
+        const QString url = demo.url(dragon);
+        f.thread->expectPackageMd5(id, url, demo.catalogueMd5(url));
+        const qint64 kept = keepPartOf(f, id);
+        const tasks::TaskRecord task = f.task(id);
+        const QString savePath = task.value(QStringLiteral("savePath"));
+        const qint64 size = QFileInfo(demo.filePath(dragon)).size();
+        // The rest of the package, as the last bytes would have brought it before the pause.
+        {
+            QFile source(demo.filePath(dragon));
+            QFile package(savePath);
+            QVERIFY(source.open(QIODevice::ReadOnly) && package.open(QIODevice::ReadWrite));
+            QByteArray whole = source.readAll();
+            if (!intact)
+                whole[int(size / 2)] = char(whole.at(int(size / 2)) ^ 0x55);
+            QVERIFY(package.write(whole) == size);
+        }
+        QVERIFY(f.store->setSegments(task.value(QStringLiteral("id")), QString(), size));
+        QVERIFY(kept < size);
+
+        // The paused answers are logged when they end; the log starts empty after them.
+        QTest::qWait(500);
+        QVERIFY(demo.reset());
+        f.createTask(id, url, QStringLiteral("23"), QStringLiteral("2.3.0"));
+        if (intact) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.status(id), QStringLiteral("5"), 30000);
+            QVERIFY(QFileInfo::exists(f.installDir(id) + QStringLiteral("/bin/game.exe")));
+            QVERIFY(f.errors->isEmpty());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(f.status(id), QStringLiteral("3"), 30000);
+            QTRY_COMPARE(f.errors->count(), 1);
+            QCOMPARE(f.errors->at(0).at(1).toString(), QStringLiteral("jiaoyanshibai"));
+            QVERIFY(!QFileInfo::exists(savePath));
+        }
+        QTest::qWait(200); // the service logs a request when its answer ends
+        QCOMPARE(demo.requests().size(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPipelineResumeChecks)
