@@ -74,8 +74,19 @@ QString SegmentPlan::toText() const
     QList<Segment> ordered = m_segments;
     std::sort(ordered.begin(), ordered.end(),
               [](const Segment &a, const Segment &b) { return a.start < b.start; });
+    // Neighbouring finished segments are stored as one: a big package leaves many finished pieces, and
+    // the text is written to the store every few hundred milliseconds.
+    QList<Segment> merged;
+    for (const Segment &s : qAsConst(ordered)) {
+        if (!merged.isEmpty() && merged.last().complete() && s.complete()) {
+            merged.last().end = s.end;
+            merged.last().done = merged.last().end - merged.last().start;
+            continue;
+        }
+        merged.append(s);
+    }
     QStringList parts;
-    for (const Segment &s : qAsConst(ordered))
+    for (const Segment &s : qAsConst(merged))
         parts << QString::number(s.start) + QLatin1Char('-') + QString::number(s.end) + QLatin1Char(':') +
                      QString::number(s.done);
     return textVersion + QLatin1Char(';') + QString::number(m_total) + QLatin1Char(';') +

@@ -249,6 +249,26 @@ private slots:
         QVERIFY(tiles(parsed));
     }
 
+    // Finished pieces next to each other are stored as one segment, so the stored text stays short.
+    void finishedNeighboursAreStoredAsOne()
+    {
+        SegmentPlan plan = SegmentPlan::startedWith(1000, 100);
+        for (int i = 0; i < 3; ++i)
+            plan.takeWork(10, 100); // [100, 200), [200, 300), [300, 400); [400, 1000) stays idle
+        plan.addWritten(0, 100);
+        plan.addWritten(3, 100); // the piece at 300 is finished, apart from the first
+        plan.addWritten(1, 50);  // [100, 200) half written
+        QCOMPARE(plan.toText(),
+                 QStringLiteral("1;1000;0-100:100,100-200:50,200-300:0,300-400:100,400-1000:0"));
+        plan.addWritten(1, 50);
+        plan.addWritten(2, 100);
+        QCOMPARE(plan.toText(), QStringLiteral("1;1000;0-400:400,400-1000:0"));
+        SegmentPlan parsed;
+        QVERIFY(SegmentPlan::fromText(plan.toText(), &parsed));
+        QCOMPARE(parsed.contiguousBytes(), qint64(400));
+        QCOMPARE(parsed.doneBytes(), qint64(400));
+    }
+
     void badTextIsRefused_data()
     {
         QTest::addColumn<QString>("text");
