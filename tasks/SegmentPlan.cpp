@@ -175,16 +175,6 @@ int SegmentPlan::takeWork(qint64 minSplit, qint64 piece)
     }
     if (largest < 0)
         return -1;
-    const qint64 ahead = m_segments.at(largest).remaining();
-    if (piece > 0 && ahead >= 2 * piece && ahead > piece + least) {
-        // A connection with far more than a piece ahead of it (the first one, which asked for the whole
-        // package) keeps one piece; the free connection takes the piece right after it.
-        cutAfterPiece(largest, piece, least);
-        const int next = m_segments.size() - 1;
-        cutAfterPiece(next, piece, least);
-        m_segments[next].active = true;
-        return next;
-    }
     Segment &cut = m_segments[largest];
     const qint64 upperHalf = cut.remaining() / 2;
     if (upperHalf < least)

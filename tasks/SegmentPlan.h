@@ -50,13 +50,12 @@ public:
     // For a connection that is free: the index of a segment it should now fetch, marked active, or -1 when
     // nothing is left worth a connection.
     //
-    // With a piece size, connections fetch the package front to back a piece at a time, so the bytes that
-    // are contiguous from the start (all a running hash can read) stay at most about one piece per
-    // connection behind the newest ones: the idle unfinished segment nearest the start comes first, cut
-    // to one piece; else a connection with two pieces or more ahead of it keeps one and the free
-    // connection takes the next. Otherwise (and near the end) the largest remaining active segment is cut
-    // in half and the connection takes its upper half, provided that half is at least minSplit bytes, so
-    // all connections end together.
+    // The idle unfinished segment nearest the start comes first, cut to one piece when a piece size is
+    // given: connections then fetch the package front to back, so the bytes that are contiguous from the
+    // start (all a running hash can read) stay about one piece per connection behind the newest ones.
+    // When nothing is idle (near the end), the largest remaining active segment is cut in half and the
+    // connection takes its upper half, provided that half is at least minSplit bytes, so all connections
+    // end together.
     int takeWork(qint64 minSplit, qint64 piece = 0);
     void setActive(int index, bool active);
     // Bytes that may still be written at segment(index).position(): a split may have moved the end closer.

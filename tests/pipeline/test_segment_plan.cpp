@@ -21,14 +21,13 @@ bool tiles(const SegmentPlan &plan)
 }
 
 // Connections that each write `rates[i]` bytes per round into the plan, taking new work as their segments
-// end, from a first connection that asked for the whole package (as a download starts) to the last byte.
+// end, from a first connection that asked for the first MiB (as a download starts) to the last byte.
 // Returns the largest gap seen between the bytes written and the contiguous bytes at the start, or -1 when
 // the plan never completes or a byte would be written twice.
 qint64 largestLag(qint64 total, qint64 piece, const QList<qint64> &rates)
 {
-    SegmentPlan plan = SegmentPlan::resumed(total, 0);
+    SegmentPlan plan = SegmentPlan::startedWith(total, 1 << 20);
     QList<int> working{0};
-    plan.setActive(0, true);
     for (int i = 1; i < rates.size(); ++i)
         working << plan.takeWork(1, piece);
     qint64 lag = 0;
