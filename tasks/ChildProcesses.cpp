@@ -4,6 +4,9 @@
 
 #include <QDebug>
 #include <QProcess>
+#include <QSocketNotifier>
+
+#include <memory>
 
 ChildProcesses::ChildProcesses(QObject *parent) : QObject(parent) {}
 
@@ -52,8 +55,11 @@ bool ChildProcesses::end(const QString &productId, std::function<void()> afterEn
     qDebug() << "ending" << process->program() << "of" << productId;
     // Nothing of its end may reach the pipeline any more: its watcher and the task manager stop hearing it.
     process->disconnect();
-    for (QObject *watcher : process->children())
-        watcher->disconnect();
+    for (QObject *watcher : process->children()) {
+        // QProcess's own notifiers are its children too: through them it learns that the program ended.
+        if (!qobject_cast<QSocketNotifier *>(watcher))
+            watcher->disconnect();
+    }
     if (process->state() == QProcess::NotRunning) {
         process->deleteLater();
         if (afterEnd)
@@ -61,12 +67,21 @@ bool ChildProcesses::end(const QString &productId, std::function<void()> afterEn
         return true;
     }
     // Whatever it started goes with it, then the object goes once the kernel reports the end; no one waits.
-    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
-            [process, afterEnd] {
-                if (afterEnd)
-                    afterEnd();
-                process->deleteLater();
-            });
+    const auto done = std::make_shared<bool>(false);
+    const auto gone = [process, afterEnd, done] {
+        if (*done)
+            return;
+        *done = true;
+        if (afterEnd)
+            afterEnd();
+        process->deleteLater();
+    };
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process, gone);
+    // Killed before its program was running, it never finishes: Qt reports that it failed to start.
+    connect(process, &QProcess::errorOccurred, process, [gone](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            gone();
+    });
     platform::killProcessTree(process->processId());
     return true;
 }
