@@ -525,6 +525,7 @@ void DownloadThread::verifyThenFinish(qint64 size)
     // The hash may still be reading the last bytes back; the report waits for it.
     m_verifying = true;
     m_finishedSize = size;
+    emit packageWritten(id, productId, savePath);
     m_hash->finish();
 }
 

@@ -94,6 +94,9 @@ signals:
                         QString savePath);
     // The MD5 of the complete package (lower-case hex), emitted just before workFinish.
     void packageHashed(QString savePath, QString md5);
+    // Every byte of the package is in savePath; its check follows and ends in workFinish or
+    // workRunErrored (or workAbort, when the transfer is stopped during the check).
+    void packageWritten(QString id, QString productId, QString savePath);
 
 private:
     enum class Outcome

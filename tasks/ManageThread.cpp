@@ -150,14 +150,19 @@ QString ManageThread::installDirFor(const QString &productId) const
     return tasks::resolveInstallDir(productId, m_api->userSelectInstallPath());
 }
 
+bool ManageThread::isOwnInstallDir(const QString &productId, const QString &installDir) const
+{
+    const QString ownDir = productDir(productId);
+    return !ownDir.isEmpty() &&
+           QDir::cleanPath(installDir).startsWith(QDir::cleanPath(ownDir) + QLatin1Char('/'));
+}
+
 void ManageThread::clearInstallDir(const QString &productId, const QString &installDir) const
 {
     // A user-selected install directory is one folder shared by every game and whatever else the user keeps
     // there; removing it would destroy all of that. Only the game's own directory under the product
     // directory is emptied; elsewhere the archiver overwrites the game's files in place.
-    const QString ownDir = productDir(productId);
-    const QString cleanInstallDir = QDir::cleanPath(installDir);
-    if (ownDir.isEmpty() || !cleanInstallDir.startsWith(QDir::cleanPath(ownDir) + QLatin1Char('/'))) {
+    if (!isOwnInstallDir(productId, installDir)) {
         qDebug() << "keep install directory outside the product directory" << installDir;
         return;
     }
@@ -318,6 +323,8 @@ DownloadThread *ManageThread::prepareWorkerLocked(const TaskRecord &task, const 
     connect(worker, &DownloadThread::answerAccepted, this, &ManageThread::answerAccepted,
             Qt::QueuedConnection);
     connect(worker, &DownloadThread::packageHashed, this, &ManageThread::packageHashed, Qt::QueuedConnection);
+    connect(worker, &DownloadThread::packageWritten, this, &ManageThread::packageWritten,
+            Qt::QueuedConnection);
     worker->moveToThread(this);
     return worker;
 }
@@ -586,6 +593,8 @@ void ManageThread::workFinish(QString id, QString productId, qlonglong localsize
     m_store->setStatusDownSizeAndPath(id, tasks::Downloaded, localsize, savePath);
     notice(productId, tasks::Downloaded, tip(tasks::tips::PreparingInstall), QStringLiteral("100"), QString(),
            false, QString());
+    if (adoptExtractionAhead(productId, savePath))
+        return;
     doInstallDownloadFile(productId, savePath, installcmd, startcmd);
 }
 
@@ -593,6 +602,7 @@ void ManageThread::workAbort(QString id, QString productId, qlonglong localsize,
 {
     qDebug() << "rec abort want to remove threadPool";
     takeWorker(productId, sender());
+    dropExtractionAhead(productId);
     qDebug() << "remove threadPool success";
     m_store->setStatusAndDownSize(id, tasks::Paused, localsize);
     if (callbackType == 1) {
@@ -612,6 +622,7 @@ void ManageThread::workAbort(QString id, QString productId, qlonglong localsize,
 void ManageThread::workRunErrored(QString id, QString productId, QString errorString)
 {
     takeWorker(productId, sender());
+    dropExtractionAhead(productId);
     m_store->setStatusById(id, tasks::DownloadFailed);
     notice(productId, tasks::DownloadFailed, tip(tasks::tips::DownloadError), tasks::keepText(), QString(),
            false, QString());

@@ -100,6 +100,8 @@ public slots:
     void answerAccepted(QString id, QString productId, QString validator, qlonglong totalSize,
                         QString savePath);
     void packageHashed(QString savePath, QString md5);
+    // Every byte of a package is written and its check has begun: a fresh install starts extracting now.
+    void packageWritten(QString id, QString productId, QString savePath);
 
     // Extraction.
     void unzipProgressStatus(QString productId, uint64_t now, uint64_t all);
@@ -187,6 +189,32 @@ private:
     void startPatchTool(const QString &productId, const QString &installDir, const QString &basePackage,
                         const QString &patchPath, const tasks::TaskRecord &task);
     void dropDamagedPackage(const QString &productId, const QString &savePath);
+    // The archiver extracted savePath into the game's install directory: the game is installed.
+    void extractionSucceeded(const QString &productId, const QString &savePath);
+
+    // A fresh install is extracted while the last bytes of its package are still being checked, into a
+    // folder beside the install directory that takes its place once both have ended well. Until the
+    // check has passed nothing of it reaches the page; when the check fails or the download is stopped,
+    // the archiver ends and the folder goes.
+    struct ExtractionAhead
+    {
+        QString package;
+        QString installDir;
+        QString stagingDir;
+        bool verified = false;
+        bool extracted = false;
+    };
+    // Where the archiver may start before the check: an empty install directory of the game's own, and
+    // nothing of the game that would have to end first.
+    bool mayExtractAhead(const QString &productId, const QString &savePath, const QString &installDir) const;
+    // The package passed its check: the extraction ahead of it becomes the install. False when none runs
+    // for savePath.
+    bool adoptExtractionAhead(const QString &productId, const QString &savePath);
+    // Both the archiver and the check have ended well: the extracted folder takes the install's place.
+    void completeExtractionAhead(const QString &productId);
+    // The check failed or the download was stopped: the archiver ends and what it wrote goes.
+    void dropExtractionAhead(const QString &productId);
+    static QString stagingDirFor(const QString &installDir);
 
     // Starts a Windows program through Wine; reports the start or why it failed to the page.
     void startWindowsGame(const QString &productId, const QString &program, const QStringList &arguments,
@@ -199,6 +227,8 @@ private:
 
     QString productDir(const QString &productId) const;
     QString installDirFor(const QString &productId) const;
+    // The install directory lies inside the game's own product directory (not a user-selected folder).
+    bool isOwnInstallDir(const QString &productId, const QString &installDir) const;
     // Empties a game's install directory before it is extracted again; see the source for why a
     // user-selected directory is left alone.
     void clearInstallDir(const QString &productId, const QString &installDir) const;
@@ -220,6 +250,7 @@ private:
     QString m_authToken;
     QMap<QString, QPair<QString, QString>> m_expectedMd5; // productId -> (url, md5) from the page
     QMap<QString, QString> m_packageMd5;                  // package path -> MD5 hashed while downloading
+    QMap<QString, ExtractionAhead> m_extractingAhead;     // productId -> extraction before the check
     LoginReader m_loginReader;
     Timing m_timing;
 

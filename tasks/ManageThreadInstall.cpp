@@ -69,12 +69,19 @@ void ManageThread::endGameProcessesThen(const QString &productId, std::function<
 bool ManageThread::endProductProcess(const QString &productId)
 {
     const QString dir = productDir(productId);
+    // An extraction ahead of the check is ended like any other; its folder was never the install.
+    const QString staging = m_extractingAhead.take(productId).stagingDir;
     TaskManager *store = m_store;
-    const bool ended = m_children->end(productId, [store, productId, dir] {
+    const auto afterEnd = [store, productId, dir, staging] {
+        if (!staging.isEmpty())
+            tasks::discardPath(staging);
         // A cleared game: whatever the program wrote before it went goes too.
         if (!store->hasTask(productId) && !dir.isEmpty() && QFileInfo::exists(dir))
             tasks::removeDirRecursively(dir);
-    });
+    };
+    const bool ended = m_children->end(productId, afterEnd);
+    if (!ended && !staging.isEmpty())
+        tasks::discardPath(staging);
     endInstall(productId);
     return ended;
 }
@@ -113,6 +120,10 @@ void ManageThread::unzipPackage(const QString &productId, const QString &zipPath
     const QString installDir = installDirFor(productId);
     if (!installDir.isEmpty())
         QDir().mkpath(installDir);
+    // Left by a launcher that ended while it extracted ahead of the package's check.
+    const QString staleStaging = stagingDirFor(installDir);
+    if (isOwnInstallDir(productId, installDir) && QFileInfo::exists(staleStaging))
+        tasks::discardPath(staleStaging);
     notice(productId, tasks::Installing, tip(tasks::tips::StartExtracting), QStringLiteral("100"),
            QStringLiteral("-"), true, tip(tasks::tips::ExtractingPleaseWait));
     beginInstall(productId);
@@ -150,6 +161,9 @@ void ManageThread::startArchiver(const QString &productId, const QString &zipPat
 
 void ManageThread::unzipProgressStatus(QString productId, uint64_t now, uint64_t all)
 {
+    const auto ahead = m_extractingAhead.constFind(productId);
+    if (ahead != m_extractingAhead.constEnd() && !ahead->verified)
+        return; // the page still shows the check
     // Installed is stored only when the archiver has ended: a launcher killed before that finds the
     // package still downloaded and extracts it again.
     const QString pct =
@@ -163,8 +177,27 @@ void ManageThread::slot_unzipProcessHasEnd(QString productId, QString savePath, 
     auto *task = qobject_cast<ZipTask *>(sender());
     if (task)
         m_children->release(qobject_cast<QProcess *>(task->parent()));
-    endInstall(productId);
     qDebug() << "qprcess has exit.. unzip status" << success;
+    const auto ahead = m_extractingAhead.find(productId);
+    if (ahead != m_extractingAhead.end()) {
+        if (success) {
+            ahead->extracted = true;
+            if (ahead->verified)
+                completeExtractionAhead(productId);
+            else
+                qDebug() << "extracted" << productId << "ahead of its check, waiting for it";
+            return;
+        }
+        const ExtractionAhead failed = m_extractingAhead.take(productId);
+        tasks::discardPath(failed.stagingDir);
+        if (!failed.verified) {
+            // Whatever went wrong happens again, and is reported, in the extraction after the check.
+            endInstall(productId);
+            return;
+        }
+        // A checked package: reported as any extraction that failed.
+    }
+    endInstall(productId);
     if (!success && task && task->packageDamaged()) {
         dropDamagedPackage(productId, savePath);
         return;
@@ -174,6 +207,11 @@ void ManageThread::slot_unzipProcessHasEnd(QString productId, QString savePath, 
                tasks::keepText(), false, tip(tasks::tips::CloseGameAndRetry));
         return;
     }
+    extractionSucceeded(productId, savePath);
+}
+
+void ManageThread::extractionSucceeded(const QString &productId, const QString &savePath)
+{
     installFinish(productId, 1);
     writeLocalVersion(productId, savePath);
 

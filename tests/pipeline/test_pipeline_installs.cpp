@@ -4,6 +4,7 @@
 #include "PipelineFixture.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 
 namespace {
 
@@ -18,6 +19,33 @@ QByteArray readAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// The log of the code under test, which tells when an archiver has ended before the package's check.
+QMutex logMutex;
+QStringList logLines;
+QtMessageHandler passOn = nullptr;
+
+void keepLogLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&logMutex);
+        logLines.append(message);
+    }
+    if (passOn)
+        passOn(type, context, message);
+}
+
+bool logged(const QString &text)
+{
+    QMutexLocker lock(&logMutex);
+    for (const QString &line : qAsConst(logLines))
+        if (line.contains(text))
+            return true;
+    return false;
+}
+
+const QStringList starV1Files = {QStringLiteral("README.txt"), QStringLiteral("bin/game.exe"),
+                                 QStringLiteral("data/config.ini"), QStringLiteral("data/world.pak")};
 
 } // namespace
 
@@ -39,11 +67,43 @@ private:
 private slots:
     void initTestCase()
     {
+        passOn = qInstallMessageHandler(keepLogLine);
         QString why;
         QVERIFY2(demo.start(4 * 1024 * 1024, &why), qPrintable(why));
     }
 
-    void init() { QVERIFY(demo.reset()); }
+    void init()
+    {
+        QVERIFY(demo.reset());
+        QMutexLocker lock(&logMutex);
+        logLines.clear();
+    }
+
+    // Product 1001 as its download worker leaves it once every byte is written and the check has begun:
+    // the row at status 1 and the whole package (or, damaged, its first half) in the product folder.
+    // Answers the task id and the package path.
+    QPair<QString, QString> packageWrittenAndBeingChecked(PipelineFixture &f, bool damaged = false)
+    {
+        const QString id = QStringLiteral("1001");
+        const QString savePath = f.productDir(id) + QStringLiteral("/star-expedition-1.0.0.zip");
+        [&] {
+            QVERIFY(f.store->insertLibraryTask(id, QStringLiteral("Game"), demo.url(starV1),
+                                               QStringLiteral("APP_PATH/bin/game.exe"), QString(),
+                                               QStringLiteral("logo.png"), QStringLiteral("0"), QString()));
+            QVERIFY(QDir().mkpath(f.productDir(id)));
+            QByteArray package = readAll(demo.filePath(starV1));
+            QVERIFY(!package.isEmpty());
+            if (damaged)
+                package.truncate(package.size() / 2);
+            QFile file(savePath);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(package) == package.size());
+            QVERIFY(f.store->setStatusDownSizeAndPath(f.task(id).value(QStringLiteral("id")), 1,
+                                                      package.size(), savePath));
+        }();
+        const QString taskId = f.task(id).value(QStringLiteral("id"));
+        f.thread->packageWritten(taskId, id, savePath);
+        return qMakePair(taskId, savePath);
+    }
 
     void updateToVersionTwo_data()
     {
@@ -267,6 +327,115 @@ private slots:
         QVERIFY(clock.elapsed() < 10000);
         QCOMPARE(f.status(id), QStringLiteral("2"));
         QVERIFY(QFileInfo::exists(f.task(id).value(QStringLiteral("savePath"))));
+    }
+
+    // A fresh install is extracted while its package is still being checked, beside the install folder:
+    // the page hears of it only once the check has passed, whenever the archiver ends. Over files already
+    // in the install folder nothing starts before the check.
+    void extractionAheadOfTheCheckBecomesTheInstall_data()
+    {
+        QTest::addColumn<bool>("checkAfterTheArchiver");
+        QTest::addColumn<bool>("folderHoldsAFile");
+        QTest::newRow("check passes after the archiver ended") << true << false;
+        QTest::newRow("check passes while the archiver runs") << false << false;
+        QTest::newRow("install folder not empty: extracted after the check") << true << true;
+    }
+
+    void extractionAheadOfTheCheckBecomesTheInstall()
+    {
+        QFETCH(bool, checkAfterTheArchiver);
+        QFETCH(bool, folderHoldsAFile);
+        PipelineFixture f;
+        const QString id = QStringLiteral("1001");
+        const QString staging = f.installDir(id) + QStringLiteral(".incoming");
+        if (folderHoldsAFile) {
+            f.writeFile(QStringLiteral("Data/download/games/1001/install/saves/slot1.dat"), "level 3");
+            // Left by a launcher killed while it extracted ahead: the extraction after the check removes it.
+            f.writeFile(QStringLiteral("Data/download/games/1001/install.incoming/bin/game.exe"), "half");
+        }
+        const auto written = packageWrittenAndBeingChecked(f);
+        if (folderHoldsAFile) {
+            QTest::qWait(300);
+            QVERIFY(!logged(QStringLiteral("while its package is checked")));
+        } else if (checkAfterTheArchiver) {
+            QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("ahead of its check, waiting for it")), 20000);
+            QVERIFY(DemoService::filesBelow(staging).keys() == starV1Files);
+            QVERIFY(!QFileInfo::exists(f.installDir(id)));
+        }
+        for (const Notice &n : f.notices)
+            QVERIFY2(n.status != 7 && n.status != 5, qPrintable(n.tips));
+
+        f.thread->packageHashed(written.second, DemoService::md5(written.second));
+        f.thread->workFinish(written.first, id, QFileInfo(written.second).size(), written.second, QString(),
+                             QStringLiteral("APP_PATH/bin/game.exe"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.status(id), QStringLiteral("5"), 20000);
+        QStringList expected = starV1Files;
+        if (folderHoldsAFile) {
+            expected << QStringLiteral("saves/slot1.dat");
+            expected.sort();
+        }
+        QCOMPARE(DemoService::filesBelow(f.installDir(id)).keys(), expected);
+        QVERIFY(!QFileInfo::exists(staging));
+        QVERIFY(logged(QStringLiteral("unzip file md5 is")));
+        // Downloaded, then extracting, then installed: the order of an extraction after the check.
+        QStringList steps;
+        for (const Notice &n : f.noticesOf(id))
+            if (steps.isEmpty() || steps.last() != QString::number(n.status))
+                steps << QString::number(n.status);
+        QCOMPARE(steps, QStringList({QStringLiteral("2"), QStringLiteral("7"), QStringLiteral("5")}));
+        QCOMPARE(f.noticesOf(id).last().tips, QStringLiteral("qidongyouxi"));
+    }
+
+    // What was extracted before the check goes when the check fails or the download is stopped; a damaged
+    // package whose archiver failed before the check is reported once checked, as any damaged package.
+    void extractionAheadOfTheCheckIsDropped_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<int>("status");
+        QTest::newRow("check fails") << QStringLiteral("check fails") << false << 3;
+        QTest::newRow("paused during the check") << QStringLiteral("paused") << false << 4;
+        QTest::newRow("damaged package, checked") << QStringLiteral("checked") << true << 3;
+    }
+
+    void extractionAheadOfTheCheckIsDropped()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(bool, damaged);
+        QFETCH(int, status);
+        PipelineFixture f;
+        const QString id = QStringLiteral("1001");
+        const QString staging = f.installDir(id) + QStringLiteral(".incoming");
+        const auto written = packageWrittenAndBeingChecked(f, damaged);
+        QTRY_VERIFY(logged(QStringLiteral("while its package is checked")));
+        if (damaged) {
+            // The archiver's failure waits for the check; the folder it wrote goes at once.
+            QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("unzip status false")), 20000);
+            QVERIFY(!QFileInfo::exists(staging));
+            QVERIFY(f.notices.isEmpty());
+        }
+        const qint64 size = QFileInfo(written.second).size();
+        if (outcome == QLatin1String("check fails")) {
+            QFile::remove(written.second);
+            f.thread->workRunErrored(written.first, id, QStringLiteral("jiaoyanshibai"));
+        } else if (outcome == QLatin1String("paused")) {
+            f.thread->workAbort(written.first, id, size, 0);
+        } else {
+            f.thread->workFinish(written.first, id, size, written.second, QString(),
+                                 QStringLiteral("APP_PATH/bin/game.exe"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.status(id), QString::number(status), 20000);
+        QTRY_VERIFY(!QFileInfo::exists(staging));
+        QTest::qWait(300); // an archiver that was ended has gone by now, with any late write of its own
+        QVERIFY(!QFileInfo::exists(staging));
+        QVERIFY(DemoService::filesBelow(f.installDir(id)).isEmpty());
+        QVERIFY(!f.hasNotice(id, 5, QString()));
+        if (damaged)
+            QVERIFY(f.hasNotice(id, 3, QStringLiteral("anzhuangbaosunhuai")));
+        else
+            QVERIFY(!f.hasNotice(id, 7, QString()));
+        // A pause keeps the whole package for the next click, which checks it again.
+        QCOMPARE(QFileInfo::exists(written.second), outcome == QLatin1String("paused"));
     }
 
     void gameFoundOnDiskIsStoredInstalled()

@@ -252,6 +252,8 @@ private slots:
         };
         QString heldIn = f.installDir(id);
         if (step == QLatin1String("extraction")) {
+            // A fresh install is extracted beside its install folder, which it becomes once complete.
+            heldIn = f.installDir(id) + QStringLiteral(".incoming");
             writeFileAt(holdFile, QByteArray());
             f.createTask(id, demo.url(starV1));
         } else {
@@ -298,6 +300,7 @@ private slots:
         QCOMPARE(versionNoIn(f.productDir(id) + QStringLiteral("/version.data")), versionNo);
         QCOMPARE(DemoService::filesBelow(f.installDir(id)), packedFiles(demo.filePath(package)));
         QVERIFY(!QFileInfo::exists(f.productDir(id) + QStringLiteral("/late.txt")));
+        QVERIFY(!QFileInfo::exists(f.installDir(id) + QStringLiteral(".incoming")));
         if (step == QLatin1String("kept package"))
             QCOMPARE(demo.requests().size(), requestsBefore); // extracted again, not downloaded
         // The ended program is not reported as a failed step.

@@ -186,7 +186,10 @@ private slots:
         QTRY_COMPARE(f.errors->count(), 1);
         QCOMPARE(f.errors->at(0).at(1).toString(), QStringLiteral("jiaoyanshibai"));
         QVERIFY(!QFileInfo::exists(f.task(id).value(QStringLiteral("savePath"))));
+        // Nothing of what the archiver may have begun to extract during the check stays.
+        QTRY_VERIFY(!QFileInfo::exists(f.installDir(id) + QStringLiteral(".incoming")));
         QVERIFY(!QFileInfo::exists(f.installDir(id) + QStringLiteral("/bin/game.exe")));
+        QVERIFY(!f.hasNotice(id, 7, QString()));
 
         // The page gives the right checksum with the next click: the package comes again and installs.
         f.thread->expectPackageMd5(id, url, demo.catalogueMd5(url));
