@@ -4,6 +4,7 @@
 #include "platform/InstallerShell.h"
 #include "tasks/BandwidthLimiter.h"
 #include "tasks/DownloadFailure.h"
+#include "tasks/FileHelpers.h"
 #include "tasks/HttpAnswer.h"
 #include "tasks/SegmentPlan.h"
 #include "tasks/SegmentedTransfer.h"
@@ -432,7 +433,7 @@ void DownloadThread::answerStartsFile(int status)
 bool DownloadThread::restartFromZero(bool reissue)
 {
     file->flush();
-    if (!file->resize(0)) {
+    if (!tasks::emptyOpenFile(*file)) {
         fail(tasks::failure::text(tasks::tips::CannotResetPackage),
              QStringLiteral("cannot truncate the package file: ") + file->errorString());
         return false;

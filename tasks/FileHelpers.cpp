@@ -223,6 +223,11 @@ QString loadTextFile(const QString &path)
     return stream.readAll();
 }
 
+bool emptyOpenFile(QFile &file)
+{
+    return file.size() == 0 || file.resize(0);
+}
+
 bool saveTextFile(const QString &path, const QString &text)
 {
     QFile file(path);

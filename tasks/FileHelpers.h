@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QFile;
+
 // Small file helpers shared by the task pipeline and the windows. None of them reports more than its result.
 namespace tasks {
 
@@ -41,6 +43,12 @@ QString fileMd5Hex(const QString &path);
 
 // The whole file as UTF-8 text, or "" when it does not exist or cannot be opened.
 QString loadTextFile(const QString &path);
+
+// Empties an open file. One that is empty already is left as it is: on ext4 a truncation marks the file
+// for write-back at its close (a guard for files replaced by truncating them), which holds the close of a
+// freshly downloaded package for about a third of a second per GiB and queues all of it for the disk
+// while it is being extracted. False when the truncation fails.
+bool emptyOpenFile(QFile &file);
 
 // Replaces the file's content with text as UTF-8. False when the file cannot be opened or written.
 bool saveTextFile(const QString &path, const QString &text);

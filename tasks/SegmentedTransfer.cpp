@@ -2,6 +2,7 @@
 
 #include "tasks/BandwidthLimiter.h"
 #include "tasks/DownloadFailure.h"
+#include "tasks/FileHelpers.h"
 #include "tasks/TaskTips.h"
 
 #include <QDebug>
@@ -74,7 +75,7 @@ void SegmentedTransfer::start(BandwidthLimiter *limiter)
         // A partial file of one connection: one segment, which free connections then split.
         m_plan = SegmentPlan::resumed(m_storedTotal, contiguous);
     } else if (contiguous == 0) {
-        m_file->resize(0);
+        tasks::emptyOpenFile(*m_file);
         startProbe();
         return;
     } else {
@@ -265,7 +266,7 @@ void SegmentedTransfer::restartPackage()
     qDebug() << "the package changed on the server; starting over" << m_savePath;
     m_restarted = true;
     stopAll();
-    m_file->resize(0);
+    tasks::emptyOpenFile(*m_file);
     m_plan = SegmentPlan();
     m_validator.clear();
     saveNow();
