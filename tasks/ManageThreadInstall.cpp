@@ -136,6 +136,7 @@ void ManageThread::startArchiver(const QString &productId, const QString &zipPat
     auto *process = new platform::ChildProcess;
     auto *task = new ZipTask(process);
     task->setUp(productId, zipPath, installDir, process);
+    task->setProgressInterval(m_timing.progressIntervalMs);
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), task,
             &ZipTask::slot_zipend);
     connect(process, &QProcess::errorOccurred, task, [task](QProcess::ProcessError error) {

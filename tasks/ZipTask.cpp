@@ -104,6 +104,9 @@ void ZipTask::checkUnzipRate()
 {
     if (m_ended || m_percent < 0)
         return;
+    if (m_lastProgress.isValid() && m_lastProgress.elapsed() < m_progressIntervalMs)
+        return;
+    m_lastProgress.start();
     // The archiver's own percentage of the archive; the end is only reported when the archiver has ended,
     // so a progress step never reaches the whole.
     const uint64_t all = m_totalBytes > 0 ? m_totalBytes : 100;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -20,6 +21,9 @@ public:
 
     void setUp(const QString &productId, const QString &zipPath, const QString &installDir,
                QProcess *process);
+    // At most one progress report per interval (the first always): the archiver prints a step for every
+    // percent, which on a fast disk is dozens a second, each a repaint of the page.
+    void setProgressInterval(int ms) { m_progressIntervalMs = ms; }
 
     bool succeeded() const { return m_succeeded; }
     quint64 totalBytes() const { return m_totalBytes; }
@@ -60,4 +64,6 @@ private:
     QString m_pendingLine; // output after the last line break, joined with the next read
     QString m_pendingError;
     bool m_ended = false;
+    int m_progressIntervalMs = 250;
+    QElapsedTimer m_lastProgress;
 };

@@ -151,6 +151,29 @@ private slots:
         if (success)
             QVERIFY(!progress.isEmpty());
     }
+
+    // A burst of steps is one report; the next comes once the interval has passed, with the newest step.
+    void progressStepsAreSpacedByTheInterval()
+    {
+        QProcess process;
+        ZipTask task;
+        task.setUp(QStringLiteral("5"), QStringLiteral("p.zip"), QStringLiteral("out"), &process);
+        task.setProgressInterval(1000);
+        connect(&process, &QProcess::readyReadStandardOutput, &task, &ZipTask::cmdOutSlots);
+        QList<uint64_t> steps;
+        connect(&task, &ZipTask::zipThreadSigProgress, this,
+                [&steps](QString, uint64_t now, uint64_t) { steps.append(now); });
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("i=1; while [ $i -le 40 ]; do printf '%3d%%\\n' $i; i=$((i+1)); done; "
+                                      "sleep 1.5; printf ' 60%%\\n'; sleep 0.2")});
+        QVERIFY(process.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(steps.size(), 2);
+        QVERIFY(steps.first() >= 1 && steps.first() <= 40);
+        QCOMPARE(steps.last(), uint64_t(60));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestArchiverOutput)
