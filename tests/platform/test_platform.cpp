@@ -1,4 +1,5 @@
 #include "platform/ApplicationDir.h"
+#include "platform/ThreadPriority.h"
 #include "platform/ToolNames.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <thread>
 
 class TestPlatform : public QObject
 {
@@ -123,6 +128,24 @@ private slots:
         const QString program = platform::toolProgram(name);
         platform::setApplicationDir(QString());
         QVERIFY2(program.endsWith(expectedEnd), qPrintable(program));
+    }
+
+    // A background job lowers its own thread only: the window's thread and the rest of the program keep
+    // their priority.
+    void backgroundThreadLowersOnlyItself()
+    {
+        const int before = ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)));
+        bool lowered = false;
+        int inside = 0;
+        std::thread job([&] {
+            lowered = platform::runThisThreadInTheBackground();
+            inside = ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)));
+        });
+        job.join();
+        QVERIFY(lowered);
+        QVERIFY(inside >= 10 && inside >= before);
+        QCOMPARE(::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid))), before);
+        QCOMPARE(::getpriority(PRIO_PROCESS, 0), before);
     }
 };
 
