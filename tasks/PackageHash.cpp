@@ -95,9 +95,8 @@ void PackageHash::stopWorker()
 
 void PackageHash::run(QString path, std::uint64_t session)
 {
-    // The MD5 is needed only once the last byte is in; while bytes arrive or the archiver extracts ahead
-    // of the check, those go first. On two cores this took 0.3-0.5 s off the click to playable of a 1 GiB
-    // game.
+    // The MD5 is needed only once the last byte is in; while bytes arrive, the window draws or the archiver
+    // extracts ahead of the check, those go first.
     platform::runThisThreadInTheBackground();
     Md5 hash;
     QFile file(path);
