@@ -75,10 +75,12 @@ bool ManageThread::adoptExtractionAhead(const QString &productId, const QString 
     const auto ahead = m_extractingAhead.find(productId);
     if (ahead == m_extractingAhead.end())
         return false;
-    if (ahead->verified || ahead->package != savePath) {
+    if (ahead->package != savePath) {
         dropExtractionAhead(productId);
         return false;
     }
+    if (ahead->verified)
+        return true; // a second report of the same check: the install is under way
     ahead->verified = true;
     logPackageMd5(savePath);
     notice(productId, tasks::Installing, tip(tasks::tips::StartExtracting), QStringLiteral("100"),
