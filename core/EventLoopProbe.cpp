@@ -13,6 +13,7 @@ void EventLoopProbe::start()
 {
     m_clock.start();
     m_lastTickMs = 0;
+    m_lastTickTimes = platform::currentThreadTimes();
     m_timer.start();
 }
 
@@ -25,22 +26,33 @@ void EventLoopProbe::reset()
 {
     m_longestMs = 0;
     m_longestEndMs = 0;
+    m_longestRunningMs = -1;
+    m_longestWaitingMs = -1;
     m_ticks = 0;
     m_lastTickMs = m_clock.isValid() ? m_clock.elapsed() : 0;
+    m_lastTickTimes = platform::currentThreadTimes();
 }
 
 void EventLoopProbe::tick()
 {
     const qint64 now = m_clock.elapsed();
     const qint64 late = now - m_lastTickMs - m_timer.interval();
+    const platform::ThreadTimes times = platform::currentThreadTimes();
+    const platform::ThreadTimes before = m_lastTickTimes;
     m_lastTickMs = now;
+    m_lastTickTimes = times;
     ++m_ticks;
     if (late <= m_longestMs)
         return;
     m_longestMs = late;
     m_longestEndMs = now;
-    if (m_logThresholdMs >= 0 && late >= m_logThresholdMs)
-        qDebug() << "event loop stall" << late << "ms";
+    const bool known = times.isKnown() && before.isKnown();
+    m_longestRunningMs = known ? (times.runningNs - before.runningNs) / 1000000 : -1;
+    m_longestWaitingMs = known ? (times.waitingNs - before.waitingNs) / 1000000 : -1;
+    if (m_logThresholdMs >= 0 && late >= m_logThresholdMs) {
+        qDebug().nospace() << "event loop stall " << late << " ms (the thread ran " << m_longestRunningMs
+                           << " ms and waited " << m_longestWaitingMs << " ms for a processor)";
+    }
 }
 
 EventLoopProbe *EventLoopProbe::fromEnvironment(QObject *parent)

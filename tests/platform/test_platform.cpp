@@ -1,9 +1,11 @@
 #include "platform/ApplicationDir.h"
 #include "platform/ThreadPriority.h"
+#include "platform/ThreadTimes.h"
 #include "platform/ToolNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -146,6 +148,31 @@ private slots:
         QVERIFY(inside >= 10 && inside >= before);
         QCOMPARE(::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid))), before);
         QCOMPARE(::getpriority(PRIO_PROCESS, 0), before);
+    }
+
+    void threadTimesAreTheCallingThreads()
+    {
+        const platform::ThreadTimes before = platform::currentThreadTimes();
+        if (!before.isKnown())
+            QSKIP("this system keeps no per-thread scheduling figures");
+        constexpr qint64 spinMs = 120;
+        qint64 spunNs = -1;
+        std::thread spinner([&] {
+            const platform::ThreadTimes start = platform::currentThreadTimes();
+            QElapsedTimer spin;
+            spin.start();
+            while (spin.elapsed() < spinMs) {
+            }
+            const platform::ThreadTimes end = platform::currentThreadTimes();
+            spunNs = (end.runningNs - start.runningNs) + (end.waitingNs - start.waitingNs);
+        });
+        spinner.join();
+        const platform::ThreadTimes after = platform::currentThreadTimes();
+        // The spinner's time is its own; this thread only waited in join.
+        QVERIFY2(spunNs >= (spinMs - 20) * 1000000, qPrintable(QString::number(spunNs)));
+        QVERIFY(after.runningNs >= before.runningNs && after.waitingNs >= before.waitingNs);
+        QVERIFY2(after.runningNs - before.runningNs < spinMs / 2 * 1000000,
+                 qPrintable(QString::number(after.runningNs - before.runningNs)));
     }
 };
 
