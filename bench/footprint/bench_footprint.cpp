@@ -6,9 +6,10 @@
 //          (goal: at most 250 MiB)
 //   road   one 1 GiB package through a click in the storefront of the real main window until the game is
 //          playable (status 5): the longest stall of the GUI thread meanwhile, from a 10 ms event-loop
-//          probe (goal: under 50 ms), and the time from the click to playable against "curl -o" plus
-//          "7z x" of the same package back to back (goal: ratio at most 1.05), and against the same with
-//          "md5sum" between them, since the launcher checks the package's MD5 and curl does not
+//          probe (goal: under 50 ms) with how long the thread ran and waited for a processor during it,
+//          and the time from the click to playable against "curl -o" plus "7z x" of the same package
+//          back to back (goal: ratio at most 1.05), and against the same with "md5sum" between them,
+//          since the launcher checks the package's MD5 and curl does not
 //
 //   bench_footprint [rest|road]...   (both when none is named)
 // BENCH_PACKAGE_BYTES overrides the package size, BENCH_IDLE_SECONDS the 60 s rest span,
@@ -190,7 +191,9 @@ struct LauncherRun
     int longestStallMs = 0;
     double stallEnd = 0;
     int probeTicks = 0;
-    QStringList stages; // every change of status with its time since the click
+    int stallRunningMs = -1; // over the longest stall: the GUI thread on a processor
+    int stallWaitingMs = -1; // and ready to run but without one
+    QStringList stages;      // every change of status with its time since the click
 };
 
 // One click in the storefront of a fresh main window, in a directory of its own, until status 5.
@@ -255,6 +258,8 @@ LauncherRun launcherRoad(const QString &apiHost)
     run.longestStallMs = int(probe.longestStallMs());
     run.stallEnd = probe.longestStallEndMs() / 1000.0;
     run.probeTicks = int(probe.ticks());
+    run.stallRunningMs = int(probe.longestStallRunningMs());
+    run.stallWaitingMs = int(probe.longestStallWaitingMs());
     delete window;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return run;
@@ -272,6 +277,8 @@ int launcherRoadHere(const QString &apiHost)
                               {QStringLiteral("stall"), run.longestStallMs},
                               {QStringLiteral("stallEnd"), run.stallEnd},
                               {QStringLiteral("ticks"), run.probeTicks},
+                              {QStringLiteral("stallRunning"), run.stallRunningMs},
+                              {QStringLiteral("stallWaiting"), run.stallWaitingMs},
                               {QStringLiteral("stages"), QJsonArray::fromStringList(run.stages)}};
     out << resultMark << QJsonDocument(figures).toJson(QJsonDocument::Compact) << Qt::endl;
     return 0;
@@ -298,10 +305,23 @@ LauncherRun launcherRoadInChild(const QString &apiHost)
         run.longestStallMs = figures.value(QStringLiteral("stall")).toInt();
         run.stallEnd = figures.value(QStringLiteral("stallEnd")).toDouble();
         run.probeTicks = figures.value(QStringLiteral("ticks")).toInt();
+        run.stallRunningMs = figures.value(QStringLiteral("stallRunning")).toInt(-1);
+        run.stallWaitingMs = figures.value(QStringLiteral("stallWaiting")).toInt(-1);
         for (const QJsonValue &stage : figures.value(QStringLiteral("stages")).toArray())
             run.stages << stage.toString();
     }
     return run;
+}
+
+// Whether the longest stall was work on the GUI thread or the machine's load: the thread's own time
+// over the stall's span (the span includes the probe's interval, in which the thread normally sleeps).
+QString stallBreakdown(const LauncherRun &run)
+{
+    if (run.stallRunningMs < 0 || run.stallWaitingMs < 0)
+        return QString();
+    return QStringLiteral("; over it the thread ran %1 ms and waited %2 ms for a processor")
+        .arg(run.stallRunningMs)
+        .arg(run.stallWaitingMs);
 }
 
 struct ByHandRun
@@ -372,10 +392,11 @@ void road(const DemoService &service)
         checkedRatios << (byHand.checkedSeconds() > 0 ? launcher.seconds / byHand.checkedSeconds() : 0.0);
         out << QStringLiteral("round %1: end status %2").arg(round).arg(launcher.endStatus) << Qt::endl;
         out << QStringLiteral("  GUI thread: longest stall %1 ms, ending %2 s after the click, over %3 probe "
-                              "ticks (goal < 50 ms)")
+                              "ticks (goal < 50 ms)%4")
                    .arg(launcher.longestStallMs)
                    .arg(launcher.stallEnd, 0, 'f', 2)
                    .arg(launcher.probeTicks)
+                   .arg(stallBreakdown(launcher))
             << Qt::endl;
         out << QStringLiteral("  statuses: ") << launcher.stages.join(QStringLiteral(", ")) << Qt::endl;
         out << QStringLiteral(
