@@ -49,9 +49,13 @@ void EventLoopProbe::tick()
     const bool known = times.isKnown() && before.isKnown();
     m_longestRunningMs = known ? (times.runningNs - before.runningNs) / 1000000 : -1;
     m_longestWaitingMs = known ? (times.waitingNs - before.waitingNs) / 1000000 : -1;
-    if (m_logThresholdMs >= 0 && late >= m_logThresholdMs) {
+    if (m_logThresholdMs < 0 || late < m_logThresholdMs)
+        return;
+    if (known) {
         qDebug().nospace() << "event loop stall " << late << " ms (the thread ran " << m_longestRunningMs
                            << " ms and waited " << m_longestWaitingMs << " ms for a processor)";
+    } else {
+        qDebug() << "event loop stall" << late << "ms";
     }
 }
 
