@@ -10,6 +10,7 @@
 #include "store/InstalledGames.h"
 #include "store/TaskFormat.h"
 #include "store/TaskPaths.h"
+#include "store/WalCheckpointer.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -182,7 +183,8 @@ TaskManager *TaskManager::instance()
 
 TaskManager::TaskManager(QObject *parent)
     : QObject(parent), m_databaseFile(CDataBase::databaseFile()),
-      m_serial(storeSerial.fetchAndAddOrdered(1) + 1)
+      m_serial(storeSerial.fetchAndAddOrdered(1) + 1),
+      m_checkpointer(std::make_unique<WalCheckpointer>(m_databaseFile))
 {
     // The store belongs to the application's thread even when a worker asks for it first, so that worker's
     // connections are closed when it finishes.
@@ -257,6 +259,7 @@ void TaskManager::startAfresh()
 TaskManager::~TaskManager()
 {
     QMutexLocker lock(&taskStoreMutex);
+    m_checkpointer.reset(); // a checkpoint under way ends before its file's connections close
     qDeleteAll(m_connections);
     m_connections.clear();
 }
@@ -276,8 +279,11 @@ CDataBase *TaskManager::connection(Role role)
         m_connections.insert(current, connections);
         if (!connections->threadDb->isOpen())
             reportFailureOnce(connections->threadDb->lastErrorText());
-        for (CDataBase *db : {connections->threadDb.get(), connections->mainDb.get()})
+        for (CDataBase *db : {connections->threadDb.get(), connections->mainDb.get()}) {
             db->exec(QStringLiteral("pragma synchronous = normal"));
+            // A commit never waits for the disk: the checkpointer copies the log back, off the lock.
+            db->exec(QStringLiteral("pragma wal_autocheckpoint = 0"));
+        }
         if (current != thread()) {
             // Emitted on the finishing thread itself, the only thread that may close its connections.
             connections->finishedHook = connect(
@@ -346,7 +352,9 @@ void TaskManager::reportFailureOnce(const QString &detail)
 bool TaskManager::insertTask(const QMap<QString, QString> &fields)
 {
     QMutexLocker lock(&taskStoreMutex);
-    return connection(Role::Main)->insert(taskTable, fields);
+    const bool stored = connection(Role::Main)->insert(taskTable, fields);
+    m_checkpointer->noteCommit();
+    return stored;
 }
 
 bool TaskManager::insertWaitingTask(const QString &productId, const QString &productName, const QString &url,
@@ -450,17 +458,21 @@ QList<TaskRecord> TaskManager::waitingTasks()
 bool TaskManager::deleteTask(const QString &productId)
 {
     QMutexLocker lock(&taskStoreMutex);
-    return connection(Role::Main)
-        ->exec(QStringLiteral("delete from brel_download_task where productId = ?"),
-               {identifierValue(productId)});
+    const bool deleted = connection(Role::Main)
+                             ->exec(QStringLiteral("delete from brel_download_task where productId = ?"),
+                                    {identifierValue(productId)});
+    m_checkpointer->noteCommit();
+    return deleted;
 }
 
 bool TaskManager::updateWhere(Role role, const QString &column, const QString &key,
                               const QMap<QString, QString> &fields)
 {
     QMutexLocker lock(&taskStoreMutex);
-    return connection(role)->update(taskTable, QLatin1Char(' ') + column + QStringLiteral(" = ?"), fields,
-                                    {identifierValue(key)});
+    const bool updated = connection(role)->update(
+        taskTable, QLatin1Char(' ') + column + QStringLiteral(" = ?"), fields, {identifierValue(key)});
+    m_checkpointer->noteCommit();
+    return updated;
 }
 
 bool TaskManager::setStatusById(const QString &id, int status)
@@ -608,6 +620,7 @@ bool TaskManager::saveZip(const QString &productId, const QString &versionNo, co
                           {QStringLiteral("savePath"), savePath}});
     if (inTransaction && !db->exec(QStringLiteral("commit")))
         db->exec(QStringLiteral("rollback"));
+    m_checkpointer->noteCommit();
     return deleted;
 }
 

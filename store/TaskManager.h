@@ -9,8 +9,11 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
+
 class CDataBase;
 class QThread;
+class WalCheckpointer;
 
 // The task store: every statement the launcher runs on its two tables, brel_download_task (one row per
 // game known locally) and brel_ziplist (the package kept per product version, the base of a diff update),
@@ -20,7 +23,8 @@ class QThread;
 // held while the store calls into other code, and the store never calls back into its callers. Each
 // calling thread gets its own pair of connections ("threadDB" and "mainDB" roles) on the same file,
 // because a Qt SQL connection belongs to the thread that opened it; a thread's pair is closed when the
-// thread finishes.
+// thread finishes. No statement waits for the disk: the write-ahead log is copied back into the file on
+// a thread of its own (WalCheckpointer).
 //
 // Identifiers are bound, never spliced into the statements. A decimal product identifier matches the
 // rows it always matched (leading zeros are not significant, as for a number).
@@ -155,6 +159,7 @@ private:
 
     const QString m_databaseFile;
     const int m_serial;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;     // guarded by the store lock
     int m_threadCount = 0;                               // guarded by the store lock
     QHash<QThread *, ThreadConnections *> m_connections; // guarded by the store lock
     bool m_failureReported = false;                      // guarded by the store lock

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -31,6 +32,15 @@ void collectProblems(QtMsgType type, const QMessageLogContext &context, const QS
     }
     QMutexLocker lock(&problemsMutex);
     problems << message;
+}
+
+// The store's connections; a checkpoint that runs beside them has one of its own for a moment.
+int storeConnectionCount()
+{
+    const QStringList names = QSqlDatabase::connectionNames();
+    return int(std::count_if(names.cbegin(), names.cend(), [](const QString &name) {
+        return !name.startsWith(QLatin1String("checkpoint-"));
+    }));
 }
 
 struct HammerResult
@@ -153,7 +163,7 @@ void TestTaskStoreThreads::twoThreadsLoseNothing()
             << second.lists;
 
     // A finished thread's connections are closed; the store's own thread keeps its pair.
-    QCOMPARE(QSqlDatabase::connectionNames().size(), 2);
+    QCOMPARE(storeConnectionCount(), 2);
 
     RawDatabase raw;
     QCOMPARE(raw.count(QStringLiteral("brel_download_task")), first.inserted.size() + second.inserted.size());
@@ -183,7 +193,7 @@ void TestTaskStoreThreads::restartedThreadGetsNewConnections()
     for (int round = 0; round < 3; ++round) {
         worker.start();
         QVERIFY(worker.wait(30000));
-        QCOMPARE(QSqlDatabase::connectionNames().size(), 2);
+        QCOMPARE(storeConnectionCount(), 2);
     }
     QCOMPARE(runs, 3);
     QVERIFY(stored);
