@@ -161,6 +161,15 @@ void putText(json::Object &object, const QString &key, const QString &value)
 
 struct TaskManager::ThreadConnections
 {
+    ~ThreadConnections()
+    {
+        // The last connection to close copies the log back into the file; that copy must reach the disk.
+        for (CDataBase *db : {threadDb.get(), mainDb.get()}) {
+            if (db)
+                db->exec(QStringLiteral("pragma synchronous = normal"));
+        }
+    }
+
     std::unique_ptr<CDataBase> threadDb;
     std::unique_ptr<CDataBase> mainDb;
     QMetaObject::Connection finishedHook;
@@ -194,12 +203,13 @@ TaskManager::TaskManager(QObject *parent)
 
     QMutexLocker lock(&taskStoreMutex);
     CDataBase *db = connection(Role::Thread);
-    if (isBroken(*db)) {
+    if (isBroken(*db))
         startAfresh();
-        return;
-    }
-    if (createSchema(*db))
-        closeConnections(); // statements prepared before the change would read the old columns
+    else
+        createSchema(*db);
+    // Statements prepared before a change of columns would read the old ones, and connections opened
+    // before the file took its write-ahead log would keep the settings of a file without one.
+    closeConnections();
 }
 
 void TaskManager::closeConnections()
@@ -279,11 +289,8 @@ CDataBase *TaskManager::connection(Role role)
         m_connections.insert(current, connections);
         if (!connections->threadDb->isOpen())
             reportFailureOnce(connections->threadDb->lastErrorText());
-        for (CDataBase *db : {connections->threadDb.get(), connections->mainDb.get()}) {
-            db->exec(QStringLiteral("pragma synchronous = normal"));
-            // A commit never waits for the disk: the checkpointer copies the log back, off the lock.
-            db->exec(QStringLiteral("pragma wal_autocheckpoint = 0"));
-        }
+        for (CDataBase *db : {connections->threadDb.get(), connections->mainDb.get()})
+            waitForTheDiskNever(*db);
         if (current != thread()) {
             // Emitted on the finishing thread itself, the only thread that may close its connections.
             connections->finishedHook = connect(
@@ -292,6 +299,21 @@ CDataBase *TaskManager::connection(Role role)
         }
     }
     return role == Role::Thread ? connections->threadDb.get() : connections->mainDb.get();
+}
+
+void TaskManager::waitForTheDiskNever(CDataBase &db)
+{
+    // The checkpointer copies the log back into the file, beside the store's lock (WalCheckpointer).
+    db.exec(QStringLiteral("pragma wal_autocheckpoint = 0"));
+    QSqlQuery mode = db.query(QStringLiteral("pragma journal_mode"));
+    const bool writeAheadLog = mode.next() && mode.value(0).toString() == QLatin1String("wal");
+    mode.finish();
+    // With a write-ahead log a commit is not synced at "normal" either; "off" also spares the commit that
+    // starts the copied log over from syncing its new header. That header reaches the disk before
+    // anything depends on it: the checkpointer syncs the log before it copies it. A crash of the system
+    // may lose the last commits, as at "normal", never the file. Without a log every commit is synced.
+    db.exec(writeAheadLog ? QStringLiteral("pragma synchronous = off")
+                          : QStringLiteral("pragma synchronous = normal"));
 }
 
 void TaskManager::releaseConnections(QThread *thread)

@@ -137,6 +137,7 @@ private:
 
     // The calling thread's connection of that role, opened on first use. Store lock held.
     CDataBase *connection(Role role);
+    static void waitForTheDiskNever(CDataBase &db);
     void releaseConnections(QThread *thread);
     // The file cannot be read as a database (not one, or damaged).
     static bool isBroken(CDataBase &db);

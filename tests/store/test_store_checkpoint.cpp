@@ -94,6 +94,7 @@ private slots:
     void cleanup();
     void writersNeverWaitForTheDisk();
     void logIsCopiedBackAndStartsOver();
+    void lastCloseSyncsWhatItCopies();
 
 private:
     QTemporaryDir m_apiDir;
@@ -126,9 +127,8 @@ void TestStoreCheckpoint::cleanup()
     platform::setApplicationDir(QString());
 }
 
-// The window's thread and a download's worker both write tasks while the log crosses the size at which
-// SQLite would copy it back inside a commit. Neither of them waits for the disk; the copying happens
-// beside them.
+// The window's thread and a download's worker both write tasks while the log is copied back several
+// times and starts over. Neither of them waits for the disk; the copying happens beside them.
 void TestStoreCheckpoint::writersNeverWaitForTheDisk()
 {
     TaskManager store;
@@ -174,6 +174,22 @@ void TestStoreCheckpoint::logIsCopiedBackAndStartsOver()
     // Without checkpoints the log would hold all six batches.
     QVERIFY2(logSize() < 2 * oneBatch,
              qPrintable(QStringLiteral("log %1 bytes, one batch %2").arg(logSize()).arg(oneBatch)));
+}
+
+// The last connection to close copies what is left of the log into the file and removes the log. That
+// copy is synced like any other, though the store's connections never sync their commits.
+void TestStoreCheckpoint::lastCloseSyncsWhatItCopies()
+{
+    auto store = std::make_unique<TaskManager>();
+    commitTimes(*store, QStringLiteral("4001"), 10);
+    QVERIFY(logSize() > 0);
+    const int before = syncsInAll;
+    store.reset();
+    QVERIFY(syncsInAll > before);
+    QVERIFY(!QFileInfo::exists(CDataBase::databaseFile() + QStringLiteral("-wal")));
+
+    TaskManager reopened;
+    QCOMPARE(reopened.getTask(QStringLiteral("4001")).value(QStringLiteral("downSize")), QStringLiteral("9"));
 }
 
 QTEST_GUILESS_MAIN(TestStoreCheckpoint)

@@ -162,7 +162,10 @@ void TestTaskStoreThreads::twoThreadsLoseNothing()
     qInfo() << "rows written" << first.inserted.size() << second.inserted.size() << "lists" << first.lists
             << second.lists;
 
-    // A finished thread's connections are closed; the store's own thread keeps its pair.
+    // A finished thread's connections are closed. The store's own thread has used none since it made the
+    // store, which closes the pair it set the file up with.
+    QCOMPARE(storeConnectionCount(), 0);
+    store->hasTask(QStringLiteral("1"));
     QCOMPARE(storeConnectionCount(), 2);
 
     RawDatabase raw;
@@ -193,7 +196,7 @@ void TestTaskStoreThreads::restartedThreadGetsNewConnections()
     for (int round = 0; round < 3; ++round) {
         worker.start();
         QVERIFY(worker.wait(30000));
-        QCOMPARE(storeConnectionCount(), 2);
+        QCOMPARE(storeConnectionCount(), 0);
     }
     QCOMPARE(runs, 3);
     QVERIFY(stored);
