@@ -25,7 +25,8 @@ class WalCheckpointer
     Q_DISABLE_COPY(WalCheckpointer)
 
 public:
-    static constexpr int CommitsPerCheckpoint = 200;
+    // Near SQLite's own limit of 1000 pages: a task's commit writes one to three.
+    static constexpr int CommitsPerCheckpoint = 500;
 
     explicit WalCheckpointer(const QString &databaseFile);
     // Waits for a checkpoint under way.
