@@ -239,7 +239,9 @@ private slots:
                                            QStringLiteral("1"), QStringLiteral("1.0.0"));
         QVERIFY(f().hasNotice(id, 7, QString()));
         QTRY_COMPARE_WITH_TIMEOUT(gameProcess(prefix(id)), qint64(0), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(prefixProcesses(prefix(id)), QList<qint64>(), 15000);
+        // The server ends within a second here; on a loaded machine its processes can take longer to die,
+        // and "wineserver -k" only turns to SIGKILL after 10.5 s.
+        QTRY_COMPARE_WITH_TIMEOUT(prefixProcesses(prefix(id)), QList<qint64>(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(f().hasNotice(id, 5, QStringLiteral("qidongyouxi")), 60000);
         QVERIFY(QFileInfo::exists(f().installDir(id) + QStringLiteral("/bin/game.exe")));
     }
@@ -319,7 +321,9 @@ private slots:
 
         tasks::waitForDiscards();
         QTRY_COMPARE_WITH_TIMEOUT(gameProcess(prefix(id), name), qint64(0), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(prefixProcesses(prefix(id)), QList<qint64>(), 15000);
+        // The server ends within a second here; on a loaded machine its processes can take longer to die,
+        // and "wineserver -k" only turns to SIGKILL after 10.5 s.
+        QTRY_COMPARE_WITH_TIMEOUT(prefixProcesses(prefix(id)), QList<qint64>(), 30000);
         QCOMPARE(QDir(f().appDir + QStringLiteral("/Data/discarded"))
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
