@@ -32,8 +32,8 @@ public:
     // Waits for a checkpoint under way.
     ~WalCheckpointer();
 
-    // Counts one commit of the store; every CommitsPerCheckpoint-th starts a checkpoint unless one still
-    // runs (the next one copies what it leaves). Callers serialise their calls.
+    // Counts one commit of the store; the CommitsPerCheckpoint-th since the last checkpoint starts one.
+    // While the last one still runs, each further commit tries again. Callers serialise their calls.
     void noteCommit();
 
 private:
