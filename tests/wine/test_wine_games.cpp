@@ -46,7 +46,17 @@ QByteArray readProcFile(qint64 pid, const char *name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Live processes running in prefix (Wine's own and the game's).
+// "wineserver -k" or "wineserver -w": the launcher asking the prefix's server to end, or waiting for it.
+bool isServerRequest(qint64 pid)
+{
+    const QList<QByteArray> arguments = readProcFile(pid, "cmdline").split('\0');
+    return arguments.value(0).contains("wineserver") &&
+           (arguments.contains(QByteArrayLiteral("-k")) || arguments.contains(QByteArrayLiteral("-w")));
+}
+
+// Live processes running in prefix (Wine's own and the game's). The launcher's own requests to the
+// server are left out: between its "-k" and its "-w" the prefix is empty for a moment, and a check that
+// counted them would see it empty and then not.
 QList<qint64> prefixProcesses(const QString &prefix)
 {
     const QByteArray wanted = "WINEPREFIX=" + QFile::encodeName(prefix);
@@ -57,7 +67,7 @@ QList<qint64> prefixProcesses(const QString &prefix)
         const qint64 pid = entry.toLongLong(&number);
         if (!number || readProcFile(pid, "stat").contains(") Z "))
             continue;
-        if (readProcFile(pid, "environ").split('\0').contains(wanted))
+        if (readProcFile(pid, "environ").split('\0').contains(wanted) && !isServerRequest(pid))
             found << pid;
     }
     return found;
