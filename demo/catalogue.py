@@ -155,7 +155,10 @@ class Catalogue:
         return {"url": base + "/download/" + name, "md5": entry["md5"], "size": entry["size"],
                 "fileName": name.rsplit("/", 1)[-1]}
 
-    def as_json(self, base):
+    def as_json(self, base, files_base=None):
+        """The catalogue with addresses under base; game packages and patches under files_base when given
+        (an operator's file host), else under base too."""
+        files_base = files_base or base
         released = self.released()
         games = []
         for p in PRODUCTS:
@@ -165,14 +168,14 @@ class Catalogue:
             for v in p["versions"]:
                 item = {"versionNo": v["versionNo"], "versionName": v["versionName"]}
                 if "file" in v:
-                    item.update(self._file_fields(base, v["file"]))
+                    item.update(self._file_fields(files_base, v["file"]))
                 else:
                     item.update({"url": base + v["page"], "md5": "", "size": 0, "fileName": ""})
                 versions.append(item)
             patches = []
             for patch in p["patches"]:
                 item = {"from": patch["from"], "to": patch["to"]}
-                item.update(self._file_fields(base, patch["file"]))
+                item.update(self._file_fields(files_base, patch["file"]))
                 patches.append(item)
             current = next(v for v in versions if v["versionNo"] == released[p["productId"]])
             game.update({"versionNo": current["versionNo"], "versionName": current["versionName"],

@@ -60,7 +60,8 @@ LAUNCHER_PAGES_ORIGIN = "qrc:"
 class DemoService:
     """Everything the handler threads share."""
 
-    def __init__(self, data_dir, big_size, verbose=False, allowed_origins=None, launcher_build=None):
+    def __init__(self, data_dir, big_size, verbose=False, allowed_origins=None, launcher_build=None,
+                 files_base=None):
         self.files = packages.ensure_packages(data_dir, big_size,
                                               log=lambda m: print(m, file=sys.stderr, flush=True))
         self.data_dir = data_dir
@@ -74,6 +75,9 @@ class DemoService:
         self.accounts = accounts.Accounts()
         self.verbose = verbose
         self.base = ""
+        # Where the catalogue sends downloads of games and patches: another host serving files/ of the data
+        # directory (an operator's file host), or this service (None).
+        self.files_base = files_base.rstrip("/") if files_base else None
         # Origins of pages that may read the service across origins (CORS): the launcher's own embedded
         # pages ("qrc:") and those of --allow-origin.
         self.allowed_origins = {LAUNCHER_PAGES_ORIGIN} | set(allowed_origins or ())
@@ -348,7 +352,7 @@ def storefront(handler, query, signed_in_variant=False):
         "query": page_query,
         "variant": "pcbox" if signed_in_variant else "gameLaucher",
         "user": _user_json(svc, user, session),
-        "catalogue": svc.catalogue.as_json(svc.base),
+        "catalogue": svc.catalogue.as_json(svc.base, svc.files_base),
         "hideWaitDelayMs": svc.faults.value("hideWaitDelayMs"),
         "offerLauncherUpdate": svc.faults.value("offerLauncherUpdate"),
         "autoDownload": svc.faults.value("autoDownload"),
@@ -364,7 +368,7 @@ def route_catalogue(handler, query):
     if status:
         handler.send_json({"status": False, "msg": "fault"}, status)
         return
-    handler.send_json(handler.service.catalogue.as_json(handler.service.base))
+    handler.send_json(handler.service.catalogue.as_json(handler.service.base, handler.service.files_base))
 
 
 # --- sign-in ----------------------------------------------------------------------------------
@@ -726,11 +730,17 @@ def main(argv=None):
                         default=os.environ.get("DEMO_LAUNCHER_BUILD") or os.path.join(os.path.dirname(HERE), "build", "app", "launcher-next.json"),
                         help="launcher-next.json of a build tree: the launcher build offered for "
                              "self-update (env DEMO_LAUNCHER_BUILD; default build/app/launcher-next.json)")
+    parser.add_argument("--files-base", metavar="URL",
+                        help="offer game packages and patches from URL/download/... instead of this service: "
+                             "a file host (nginx) that serves the data directory's files/ folder there")
     args = parser.parse_args(argv)
+    if args.files_base and not args.files_base.startswith(("http://", "https://")):
+        parser.error("--files-base must be an http:// or https:// address")
     if args.big_size < 0 or args.port < 0 or args.port > 65535:
         parser.error("sizes and ports must not be negative")
 
-    service = DemoService(args.data, args.big_size, args.verbose, args.allow_origin, args.launcher_build)
+    service = DemoService(args.data, args.big_size, args.verbose, args.allow_origin, args.launcher_build,
+                          args.files_base)
     server = make_server(service, args.port, args.tls_cert, args.tls_key)
     stop = threading.Event()
 

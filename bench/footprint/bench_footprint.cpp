@@ -9,13 +9,16 @@
 //          probe (goal: under 50 ms) with how long the thread ran and waited for a processor during it,
 //          and the time from the click to playable against "curl -o" plus "7z x" of the same package
 //          back to back (goal: ratio at most 1.05), and against the same with "md5sum" between them,
-//          since the launcher checks the package's MD5 and curl does not
+//          since the launcher checks the package's MD5 and curl does not; the package comes from nginx
+//          (Debian's, on a loopback port, serving the demo data's files/ as the operator's file host) for
+//          the launcher and for curl alike, or from the demo service when nginx cannot start
 //
 //   bench_footprint [rest|road]...   (both when none is named)
 // BENCH_PACKAGE_BYTES overrides the package size, BENCH_IDLE_SECONDS the 60 s rest span,
 // BENCH_SETTLE_SECONDS the 10 s the storefront gets for its own start-up work before the rest span and
 // BENCH_ROAD_ROUNDS the 3 rounds of the road and BENCH_ROAD_SETTLE_SECONDS the 8 s before each run by hand.
 #include "LauncherProcesses.h"
+#include "LocalNginx.h"
 #include "MainWindowTestSupport.h"
 
 #include "Resources/ResourceInit.h"
@@ -334,10 +337,10 @@ struct ByHandRun
     double checkedSeconds() const { return curl + md5sum + sevenZip; }
 };
 
-// The same package the same way by hand, into the same disk.
-ByHandRun byHandRoad(const DemoService &service)
+// The same package the same way by hand, from the same host, into the same disk.
+ByHandRun byHandRoad(const QString &packageHost)
 {
-    const QString url = service.apiHost() + QStringLiteral("/download/games/dragon-realm-2.3.0.zip");
+    const QString url = packageHost + QStringLiteral("/download/games/dragon-realm-2.3.0.zip");
     QTemporaryDir byHand;
     const QString package = byHand.filePath(QStringLiteral("package.zip"));
     ByHandRun run;
@@ -369,7 +372,7 @@ QString ratio(double part, double whole)
 
 // Rounds of the launcher and of the same by hand, one after the other, since the disk's write-back makes
 // single runs of either vary by a second; each round's ratio is printed, and the median of them.
-void road(const DemoService &service)
+void road(const DemoService &service, const QString &packageHost)
 {
     const int rounds = secondsFromEnvironment("BENCH_ROAD_ROUNDS", 3);
     out << QStringLiteral("road: %1 MiB package, %2 rounds")
@@ -386,7 +389,7 @@ void road(const DemoService &service)
         // about 2 s per GiB. The by-hand run waits as long as the launcher's window takes to start before
         // its click, so both write into memory alike.
         QThread::sleep(static_cast<unsigned long>(secondsFromEnvironment("BENCH_ROAD_SETTLE_SECONDS", 8)));
-        const ByHandRun byHand = byHandRoad(service);
+        const ByHandRun byHand = byHandRoad(packageHost);
         worstStall = qMax(worstStall, launcher.longestStallMs);
         ratios << (byHand.seconds() > 0 ? launcher.seconds / byHand.seconds() : 0.0);
         checkedRatios << (byHand.checkedSeconds() > 0 ? launcher.seconds / byHand.checkedSeconds() : 0.0);
@@ -445,18 +448,31 @@ int main(int argc, char *argv[])
     if (which.isEmpty())
         which = QStringList{QStringLiteral("rest"), QStringLiteral("road")};
     const qint64 bigSize = packageBytes();
+    const QString dataDir =
+        QStringLiteral(LAUNCHER_BINARY_DIR "/demo-bench-data-") + QString::number(bigSize);
+    // The packages come from nginx, as an operator serves them from a file host: the road then compares
+    // the launcher and curl against a real file server, and the service's own work stays out of it.
+    LocalNginx files;
+    QString why;
+    QStringList serviceArgs;
+    if (files.start(QStringLiteral("location /download/ { alias %1/files/; }").arg(dataDir), &why)) {
+        serviceArgs << QStringLiteral("--files-base") << files.base();
+        out << "packages served by nginx at " << files.base() << Qt::endl;
+    } else {
+        out << "packages served by the demo service: " << why << Qt::endl;
+    }
     DemoService service;
     out << "preparing a package of " << bigSize << " bytes ..." << Qt::endl;
-    if (!service.start(bigSize,
-                       QStringLiteral(LAUNCHER_BINARY_DIR "/demo-bench-data-") + QString::number(bigSize))) {
+    if (!service.start(bigSize, dataDir, serviceArgs)) {
         out << "the demo service did not start" << Qt::endl;
         return 1;
     }
+    const QString packageHost = serviceArgs.isEmpty() ? service.apiHost() : files.base();
     for (const QString &name : which) {
         if (name == QLatin1String("rest"))
             rest(service);
         else if (name == QLatin1String("road"))
-            road(service);
+            road(service, packageHost);
         else
             out << "unknown part " << name << Qt::endl;
     }

@@ -9,6 +9,8 @@
 //   bench_segmented [limited|unlimited]...   (both when none is named)
 // BENCH_PACKAGE_BYTES overrides the 512 MiB package; BENCH_ROUNDS the number of rounds (best one counts).
 // nginx runs on its own configuration in a temporary directory and is stopped at the end.
+#include "LocalNginx.h"
+
 #include "core/QApi.h"
 #include "platform/ApplicationDir.h"
 #include "store/TaskManager.h"
@@ -20,8 +22,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -77,95 +77,10 @@ bool writePackage(const QString &path, qint64 size)
     return true;
 }
 
-quint16 freePort()
+QString packageUrl(const launcherbench::LocalNginx &nginx, const QString &location)
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
+    return nginx.base() + QLatin1Char('/') + location + QLatin1Char('/') + packageName;
 }
-
-// nginx on its own configuration: /limited/ with "limit_rate 25m" per connection, /open/ without.
-class Nginx
-{
-public:
-    bool start(const QString &root, QString *why)
-    {
-        m_port = freePort();
-        const QString work = m_dir.path();
-        const QString user = ::geteuid() == 0 ? QStringLiteral("user root;\n") : QString();
-        const QString conf = user + QStringLiteral(R"(worker_processes 2;
-daemon off;
-pid %1/nginx.pid;
-error_log %1/error.log;
-events { worker_connections 256; }
-http {
-    access_log off;
-    sendfile on;
-    tcp_nopush on;
-    default_type application/octet-stream;
-    client_body_temp_path %1/body;
-    proxy_temp_path %1/proxy;
-    fastcgi_temp_path %1/fastcgi;
-    uwsgi_temp_path %1/uwsgi;
-    scgi_temp_path %1/scgi;
-    server {
-        listen 127.0.0.1:%2;
-        location /limited/ { alias %3/; limit_rate 25m; }
-        location /open/ { alias %3/; }
-    }
-}
-)")
-                                        .arg(work)
-                                        .arg(m_port)
-                                        .arg(root);
-        QFile file(work + QStringLiteral("/nginx.conf"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(conf.toUtf8()) < 0) {
-            *why = QStringLiteral("cannot write the nginx configuration");
-            return false;
-        }
-        file.close();
-        m_process.start(QStringLiteral("nginx"),
-                        {QStringLiteral("-p"), work, QStringLiteral("-e"),
-                         work + QStringLiteral("/error.log"), QStringLiteral("-c"), file.fileName()});
-        if (!m_process.waitForStarted(10000)) {
-            *why = QStringLiteral("nginx did not start: ") + m_process.errorString();
-            return false;
-        }
-        for (int i = 0; i < 100; ++i) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, m_port);
-            if (probe.waitForConnected(200))
-                return true;
-            if (m_process.state() != QProcess::Running)
-                break;
-            QThread::msleep(100);
-        }
-        *why =
-            QStringLiteral("nginx does not answer: ") + QString::fromUtf8(m_process.readAllStandardError());
-        return false;
-    }
-
-    ~Nginx()
-    {
-        if (m_process.state() == QProcess::Running) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(10000)) {
-                m_process.kill();
-                m_process.waitForFinished(5000);
-            }
-        }
-    }
-
-    QString url(const QString &location) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/%2/%3").arg(m_port).arg(location, packageName);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    quint16 m_port = 0;
-};
 
 // A launcher installation in a temporary directory with a running task manager.
 struct Launcher
@@ -235,7 +150,7 @@ struct Context
     QByteArray md5;
     qint64 size = 0;
     int rounds = 2;
-    Nginx *nginx = nullptr;
+    launcherbench::LocalNginx *nginx = nullptr;
 };
 
 // Writes to a fresh file on the same disk as the launcher's; each run starts with the previous file's
@@ -298,7 +213,7 @@ void limited(const Context &c)
 {
     QTemporaryDir toolDir;
     const QString file = toolDir.filePath(QStringLiteral("tool-package.zip"));
-    const QString url = c.nginx->url(QStringLiteral("limited"));
+    const QString url = packageUrl(*c.nginx, QStringLiteral("limited"));
     double launcher = -1, aria = -1, curl = -1;
     for (int round = 1; round <= c.rounds; ++round) {
         const double l = runLauncher(c, url, 4);
@@ -331,7 +246,7 @@ void unlimited(const Context &c)
 {
     QTemporaryDir toolDir;
     const QString file = toolDir.filePath(QStringLiteral("tool-package.zip"));
-    const QString url = c.nginx->url(QStringLiteral("open"));
+    const QString url = packageUrl(*c.nginx, QStringLiteral("open"));
     double four = -1, one = -1, curl = -1;
     for (int round = 1; round <= c.rounds; ++round) {
         const double f = runLauncher(c, url, 4);
@@ -377,9 +292,13 @@ int main(int argc, char *argv[])
         return 1;
     }
     c.md5 = md5Of(c.root + QLatin1Char('/') + packageName);
-    Nginx nginx;
+    // /limited/ with "limit_rate 25m" per connection, /open/ without.
+    launcherbench::LocalNginx nginx;
     QString why;
-    if (!nginx.start(c.root, &why)) {
+    if (!nginx.start(QStringLiteral("location /limited/ { alias %1/; limit_rate 25m; }\n"
+                                    "        location /open/ { alias %1/; }")
+                         .arg(c.root),
+                     &why)) {
         out << why << Qt::endl;
         return 1;
     }

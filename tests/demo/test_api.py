@@ -129,6 +129,35 @@ class CatalogueTest(unittest.TestCase):
         self.assertEqual(next(g for g in boot["catalogue"]["games"] if g["productId"] == "1001")["versionNo"], "2")
 
 
+class FileHostTest(unittest.TestCase):
+    def test_packages_and_patches_are_offered_from_the_file_host(self):
+        host = "http://127.0.0.1:9/cdn"
+        hosted = support.Service(["--files-base", host + "/"])
+        try:
+            catalogue = hosted.catalogue()
+            for g in catalogue["games"]:
+                with self.subTest(product=g["productId"]):
+                    files = [v for v in g["versions"] if v["fileName"]] + g["patches"]
+                    for item in files:
+                        # The path is the one the service itself serves, so a host of files/ has it.
+                        self.assertTrue(item["url"].startswith(host + "/download/games/"), item["url"])
+                        rel = urllib.parse.unquote(item["url"][len(host + "/download/"):])
+                        self.assertEqual(len(hosted.file_bytes(rel)), item["size"])
+                    pages = [v for v in g["versions"] if not v["fileName"]]
+                    for item in pages:  # a browser game's page stays with the service
+                        self.assertTrue(item["url"].startswith(hosted.base + "/"), item["url"])
+                    self.assertTrue(g["logo"].startswith(hosted.base + "/"))
+            self.assertTrue(catalogue["launcher"]["url"].startswith(hosted.base + "/download/"))
+        finally:
+            hosted.stop()
+
+    def test_a_file_host_that_is_no_web_address_is_refused(self):
+        for bad in ("ftp://files", "files.example"):
+            with self.subTest(value=bad):
+                with self.assertRaises(RuntimeError):
+                    support.Service(["--files-base", bad]).stop()
+
+
 class StorefrontTest(unittest.TestCase):
     def setUp(self):
         service.reset()
