@@ -382,6 +382,10 @@ void road(const DemoService &service, const QString &packageHost)
     QList<double> ratios;
     QList<double> checkedRatios;
     int worstStall = 0;
+    // Not counted: every launcher round then follows a run by hand that has just freed its 2 GiB of files,
+    // as the later ones do. Without it the first round alone writes into memory left untouched since the
+    // package was built, which costs this virtual machine up to a second more per GiB.
+    (void)byHandRoad(packageHost);
     for (int round = 1; round <= rounds; ++round) {
         const LauncherRun launcher = launcherRoadInChild(service.apiHost());
         // Memory freed a moment ago (the launcher's files went with its directory) is quicker to fill
