@@ -9,7 +9,8 @@
 //          probe (goal: under 50 ms) with how long the thread ran and waited for a processor during it,
 //          and the time from the click to playable against "curl -o" plus "7z x" of the same package
 //          back to back (goal: ratio at most 1.05), and against the same with "md5sum" between them,
-//          since the launcher checks the package's MD5 and curl does not; the package comes from nginx
+//          since the launcher checks the package's MD5 and curl does not, and the least time the
+//          launcher's processor time alone needs on this machine's cores; the package comes from nginx
 //          (Debian's, on a loopback port, serving the demo data's files/ as the operator's file host) for
 //          the launcher and for curl alike, or from the demo service when nginx cannot start
 //
@@ -406,11 +407,17 @@ void road(const DemoService &service, const QString &packageHost)
                    .arg(stallBreakdown(launcher))
             << Qt::endl;
         out << QStringLiteral("  statuses: ") << launcher.stages.join(QStringLiteral(", ")) << Qt::endl;
+        // Even with every core busy from the click to the end, the launcher's processor time alone needs
+        // this long; above 1.05 the goal cannot be met on this machine, however the work is scheduled.
+        const double fewestSeconds = launcher.cpu / qMax(1, QThread::idealThreadCount());
         out << QStringLiteral(
                    "  CPU used: launcher %1 s (its processes and the archiver) | curl -o, md5sum and "
-                   "7z x %2 s")
+                   "7z x %2 s; on %3 cores the launcher's alone takes at least %4 s, ratio %5")
                    .arg(launcher.cpu, 0, 'f', 2)
                    .arg(byHand.cpu, 0, 'f', 2)
+                   .arg(QThread::idealThreadCount())
+                   .arg(fewestSeconds, 0, 'f', 2)
+                   .arg(ratio(fewestSeconds, byHand.seconds()))
             << Qt::endl;
         out << QStringLiteral(
                    "  click to playable: launcher %1 s | curl -o %2 s + 7z x %3 s = %4 s | ratio %5 "
