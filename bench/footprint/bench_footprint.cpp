@@ -463,7 +463,7 @@ int main(int argc, char *argv[])
         QStringLiteral(LAUNCHER_BINARY_DIR "/demo-bench-data-") + QString::number(bigSize);
     // The packages come from nginx, as an operator serves them from a file host: the road then compares
     // the launcher and curl against a real file server, and the service's own work stays out of it.
-    LocalNginx files;
+    testnginx::LocalNginx files;
     QString why;
     QStringList serviceArgs;
     if (files.start(QStringLiteral("location /download/ { alias %1/files/; }").arg(dataDir), &why)) {

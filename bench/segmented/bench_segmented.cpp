@@ -77,7 +77,7 @@ bool writePackage(const QString &path, qint64 size)
     return true;
 }
 
-QString packageUrl(const launcherbench::LocalNginx &nginx, const QString &location)
+QString packageUrl(const testnginx::LocalNginx &nginx, const QString &location)
 {
     return nginx.base() + QLatin1Char('/') + location + QLatin1Char('/') + packageName;
 }
@@ -150,7 +150,7 @@ struct Context
     QByteArray md5;
     qint64 size = 0;
     int rounds = 2;
-    launcherbench::LocalNginx *nginx = nullptr;
+    testnginx::LocalNginx *nginx = nullptr;
 };
 
 // Writes to a fresh file on the same disk as the launcher's; each run starts with the previous file's
@@ -293,7 +293,7 @@ int main(int argc, char *argv[])
     }
     c.md5 = md5Of(c.root + QLatin1Char('/') + packageName);
     // /limited/ with "limit_rate 25m" per connection, /open/ without.
-    launcherbench::LocalNginx nginx;
+    testnginx::LocalNginx nginx;
     QString why;
     if (!nginx.start(QStringLiteral("location /limited/ { alias %1/; limit_rate 25m; }\n"
                                     "        location /open/ { alias %1/; }")

@@ -1,13 +1,14 @@
 #pragma once
 
-// Debian's nginx as a package host for a benchmark: a free loopback port, a configuration of its own in a
-// temporary directory, stopped when the object goes. A real file server, so what a benchmark compares is
-// the client, not our stand-in service.
+// Debian's nginx as a package host for tests and benchmarks: a free loopback port, a configuration of its
+// own in a temporary directory, stopped when the object goes. A real file server, written by others: what
+// the launcher does against it is what it does against an operator's file host, not against our stand-in.
 
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -15,7 +16,7 @@
 
 #include <unistd.h>
 
-namespace launcherbench {
+namespace testnginx {
 
 class LocalNginx
 {
@@ -47,7 +48,8 @@ pid %1/nginx.pid;
 error_log %1/error.log;
 events { worker_connections 256; }
 http {
-    access_log off;
+    log_format requests escape=none '$request_method $uri |$http_range| |$http_if_range| $status $body_bytes_sent';
+    access_log %1/access.log requests;
     sendfile on;
     tcp_nopush on;
     default_type application/octet-stream;
@@ -95,6 +97,18 @@ http {
     // "http://127.0.0.1:PORT", without a trailing slash.
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
 
+    QString logPath() const { return m_dir.path() + QStringLiteral("/access.log"); }
+
+    // One line per answered request, as nginx logs it when the answer ends:
+    // METHOD PATH |RANGE| |IF-RANGE| STATUS BODY-BYTES, headers as sent ("-" for one not sent).
+    QStringList requests() const
+    {
+        QFile log(logPath());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
 private:
     static quint16 freePort()
     {
@@ -108,4 +122,4 @@ private:
     quint16 m_port = 0;
 };
 
-} // namespace launcherbench
+} // namespace testnginx
