@@ -49,6 +49,16 @@ private:
     testnginx::LocalNginx nginx;
     QString packagePath;
 
+    // nginx keeps its rate limit per whole second: on the slow location the bytes come in bursts up to
+    // 0.8 s apart, too close to the fixture's quick stall timeout on a busy machine.
+    static PipelineFixture::Options options(int connections = 1)
+    {
+        PipelineFixture::Options options;
+        options.timing.stallTimeoutMs = 10000;
+        options.connections = connections;
+        return options;
+    }
+
     QString url(const QString &location) const
     {
         return nginx.base() + QLatin1Char('/') + location + QLatin1Char('/') + served;
@@ -121,7 +131,7 @@ private slots:
 
     void resumeCarriesNginxsValidator()
     {
-        PipelineFixture f;
+        PipelineFixture f(options());
         const QString id = QStringLiteral("1002");
         f.thread->expectPackageMd5(id, url(QStringLiteral("slow")),
                                    QString::fromLatin1(DemoService::md5(packagePath)));
@@ -147,7 +157,7 @@ private slots:
     // into the kept file from byte 0.
     void fileChangedOnTheServerStartsOver()
     {
-        PipelineFixture f;
+        PipelineFixture f(options());
         const QString id = QStringLiteral("1002");
         keepPartOf(f, id);
         const QString savePath = f.task(id).value(QStringLiteral("savePath"));
@@ -166,9 +176,7 @@ private slots:
 
     void severalConnectionsFetchRanges()
     {
-        PipelineFixture::Options options;
-        options.connections = 4;
-        PipelineFixture f(options);
+        PipelineFixture f(options(4));
         const QString id = QStringLiteral("1002");
         f.thread->expectPackageMd5(id, url(QStringLiteral("open")),
                                    QString::fromLatin1(DemoService::md5(packagePath)));
